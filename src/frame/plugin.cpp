@@ -1,0 +1,110 @@
+#include "frame/plugin.h"
+
+#include <cmath>
+#include <ctime>
+
+#include "frame/handle_arbitration.h"
+#include "frame/numeric.h"
+#include "frame/output_writer.h"
+#include "platform/platform.h"
+
+namespace tovrin {
+
+Plugin::Plugin() : Plugin(static_cast<std::uint32_t>(std::time(nullptr))) {}
+
+Plugin::Plugin(std::uint32_t randomSeed) : random(randomSeed) {}
+
+void Plugin::setLibraryFolder(const std::string& folder, char separator) {
+    configPath = fileBesideLibrary(folder, separator, "Ats.ini");
+    logPath = fileBesideLibrary(folder, separator, "debug.log");
+}
+
+void Plugin::load() {
+    const ConfigReadResult read = readConfig(configPath);
+    if (read.message != ConfigMessage::None) {
+        const MessageText m = messageText(read.message);
+        platform::showErrorMessage(m.text, m.caption);
+    }
+    applyConfig(read.config);
+}
+
+void Plugin::applyConfig(const PluginConfig& c) {
+    config = c;
+    log.enabled = config.developerDebug == 1;
+}
+
+void Plugin::setVehicleSpec(const VehicleSpec& spec) {
+    supervisor.protectionMode = 1;
+    keyGuard = 0;
+    vehicle.brakeNotches = spec.brakeNotches;
+    vehicle.emergencyNotch = wrapAdd(spec.brakeNotches, 1);
+    vehicle.powerNotches = spec.powerNotches;
+    vehicle.carCount = spec.carCount;
+    frame.start();
+}
+
+void Plugin::initialize() { vehicle.speed = 0.0; }
+
+HandleCommand Plugin::elapse(const VehicleStateIn& in, int* panel, int* sound) {
+    takeVehicleValues(in);
+    updateMonitorDoorsClosed();
+    arbitrateHandles(*this);
+    writePanel(*this, panel);
+    writeSound(*this, sound);
+    frame.advance();
+    return handleCommands;
+}
+
+void Plugin::takeVehicleValues(const VehicleStateIn& in) {
+    VehicleState& v = vehicle;
+    const double newSpeed = in.speed;
+    v.frameDelta = wrapSub(in.time, v.time);
+    v.previousPowerHandle = v.powerHandle;
+    v.time = in.time;
+    v.previousPowerOutput = handleCommands.power;
+    v.previousBrakeOutput = handleCommands.brake;
+    // A frame without elapsed time (or a host value that is not a number) keeps the last
+    // acceleration rather than handing a division by zero to the devices.
+    if (v.frameDelta != 0) {
+        const double a = (newSpeed - v.speed) / v.frameDelta * 1000.0;
+        if (std::isfinite(a)) v.acceleration = a;
+    }
+    v.location = in.location;
+    v.previousCurrent = v.current;
+    v.current = in.current;
+    v.bcPressure = in.bcPressure;
+    v.speed = newSpeed;
+    v.mrPressure = in.mrPressure;
+}
+
+void Plugin::updateMonitorDoorsClosed() {
+    const int a = monitor.alternatePage;
+    const int b = monitor.doorsOpenAlternate;
+    const int c = monitor.doorsClosedLamp;
+    vehicle.monitorDoorsClosed = (b & a) == 0 && (c | a) != 0;
+}
+
+void Plugin::setPower(int notch) { vehicle.powerHandle = notch; }
+
+void Plugin::setBrake(int notch) {
+    vehicle.brakeHandle = notch;
+    if (notch >= vehicle.brakeNotches && vehicle.standing()) supervisor.atc.brakeDemand = 0;
+}
+
+void Plugin::setReverser(int position) { vehicle.reverser = position; }
+
+void Plugin::keyDown(int /*key*/) { keyGuard = wrapAdd(keyGuard, 1); }
+
+void Plugin::keyUp(int /*key*/) { keyGuard = 0; }
+
+void Plugin::hornBlow(int /*type*/) {}
+
+void Plugin::doorOpen() { vehicle.doorsClosed = false; }
+
+void Plugin::doorClose() { vehicle.doorsClosed = true; }
+
+void Plugin::setSignal(int /*signal*/) {}
+
+void Plugin::setBeaconData(const BeaconData& /*beacon*/) {}
+
+}  // namespace tovrin

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "e2e_support.h"
+
+using namespace tovrin;
+using tovrin::e2e::InstalledPlugin;
+
+namespace {
+
+TEST(Abi, AHostDrivesTheBuiltLibrary) {
+    InstalledPlugin installed("[FileVersion]\nValue=50\n[ATC]\nHalfBrake=3\n");
+    host::PluginLibrary& plugin = installed.open();
+    ASSERT_TRUE(plugin.isOpen());
+    ::testing::internal::CaptureStderr();
+    plugin.load();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");  // no message: the file was found
+    EXPECT_EQ(plugin.getPluginVersion(), 131072);
+    plugin.setVehicleSpec({8, 5, 0, 0, 6});
+    plugin.initialize(0);
+
+    std::array<int, 256> panel{};
+    std::array<int, 256> sound{};
+    panel.fill(-1);
+    sound.fill(-1);
+    VehicleStateIn state{100.0, 0.0f, 36000000, 0, 800, 0, 0, 0, 0};
+    HandleCommand cmd = plugin.elapse(state, panel.data(), sound.data());
+    EXPECT_EQ(cmd.reverser, 0);  // doors not reported closed yet
+    EXPECT_EQ(panel[21], 1);
+    EXPECT_EQ(panel[22], -1);  // an index nobody writes
+
+    plugin.doorClose();
+    plugin.setReverser(1);
+    plugin.setBrake(9);
+    state.time += 100;
+    cmd = plugin.elapse(state, panel.data(), sound.data());
+    EXPECT_EQ(cmd.brake, 9);
+    EXPECT_EQ(cmd.reverser, 1);
+    EXPECT_EQ(panel[2], 1);
+    plugin.dispose();
+}
+
+TEST(Abi, MissingIniIsReportedOnStandardError) {
+    InstalledPlugin installed(nullptr);
+    host::PluginLibrary& plugin = installed.open();
+    ::testing::internal::CaptureStderr();
+    plugin.load();
+    const std::string out = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out,
+              "Tovrinプラグイン: iniファイルを読み込めませんでした。\n"
+              "プラグインと同じフォルダにiniファイルがあることを確認の上、再度読み込みしてください。\n");
+}
+
+TEST(Abi, WrongVersionIsReportedOnce) {
+    InstalledPlugin installed("[FileVersion]\nValue=49\n");
+    host::PluginLibrary& plugin = installed.open();
+    ::testing::internal::CaptureStderr();
+    plugin.load();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "プラグインでエラーが発生: iniファイルのバージョンが正しくありません\n");
+}
+
+TEST(Abi, TheHostLibraryRefusesAFileWithoutTheExports) {
+    host::PluginLibrary lib;
+    EXPECT_FALSE(lib.open("/nonexistent/libtovrin_ats.so"));
+    EXPECT_FALSE(lib.isOpen());
+    EXPECT_FALSE(lib.error().empty());
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+#include "e2e_support.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace tovrin::e2e {
+
+InstalledPlugin::InstalledPlugin(const char* iniText) {
+    static std::atomic<int> serial{0};
+#if defined(_WIN32)
+    const std::string pid = "w";
+#else
+    const std::string pid = std::to_string(::getpid());
+#endif
+    dir_ = fs::temp_directory_path() / ("tovrin-e2e-" + pid + "-" + std::to_string(serial++));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    const fs::path source = TOVRIN_PLUGIN_PATH;
+    lib_ = dir_ / source.filename();
+    fs::copy_file(source, lib_);
+    if (iniText != nullptr) std::ofstream(dir_ / "Ats.ini", std::ios::binary) << iniText;
+}
+
+InstalledPlugin::~InstalledPlugin() {
+    library_.close();
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+}
+
+tovrin::host::PluginLibrary& InstalledPlugin::open() {
+    EXPECT_TRUE(library_.open(lib_.string())) << library_.error();
+    return library_;
+}
+
+}  // namespace tovrin::e2e
