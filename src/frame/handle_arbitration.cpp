@@ -69,13 +69,13 @@ void decideBrake(Plugin& p) {
         follow = 0;
     } else if (s.tasc.braking && v.brakeHandle < t && negD < t) {
         brake = t;
-        follow = p.log.enabled || s.ato.armed ? 0 : 1;
+        follow = p.log.enabled() || s.ato.armed ? 0 : 1;
     } else if (s.ato.armed && d < 0 && v.brakeHandle < negD && t < negD && !v.standing()) {
         brake = negD;
         follow = 0;
     } else if (atc.brakeDemand == 1 && v.brakeHandle < p.config.atcHalfBrake) {
         brake = p.config.atcHalfBrake;
-        follow = p.log.enabled ? 0 : 1;
+        follow = p.log.enabled() ? 0 : 1;
     } else {
         brake = v.brakeHandle;
     }

@@ -26,12 +26,10 @@ void Plugin::load() {
         platform::showErrorMessage(m.text, m.caption);
     }
     applyConfig(read.config);
+    log.open(config.developerDebug, logPath);
 }
 
-void Plugin::applyConfig(const PluginConfig& c) {
-    config = c;
-    log.enabled = config.developerDebug == 1;
-}
+void Plugin::applyConfig(const PluginConfig& c) { config = c; }
 
 void Plugin::setVehicleSpec(const VehicleSpec& spec) {
     supervisor.protectionMode = 1;
@@ -43,7 +41,10 @@ void Plugin::setVehicleSpec(const VehicleSpec& spec) {
     frame.start();
 }
 
-void Plugin::initialize() { vehicle.speed = 0.0; }
+void Plugin::initialize() {
+    log.logLocation("init,", vehicle.location);
+    vehicle.speed = 0.0;
+}
 
 HandleCommand Plugin::elapse(const VehicleStateIn& in, int* panel, int* sound) {
     takeVehicleValues(in);
@@ -99,12 +100,20 @@ void Plugin::keyUp(int /*key*/) { keyGuard = 0; }
 
 void Plugin::hornBlow(int /*type*/) {}
 
-void Plugin::doorOpen() { vehicle.doorsClosed = false; }
+void Plugin::doorOpen() {
+    log.logLocation("open,", vehicle.location);
+    vehicle.doorsClosed = false;
+}
 
-void Plugin::doorClose() { vehicle.doorsClosed = true; }
+void Plugin::doorClose() {
+    log.logLocation("close,", vehicle.location);
+    vehicle.doorsClosed = true;
+}
 
 void Plugin::setSignal(int /*signal*/) {}
 
-void Plugin::setBeaconData(const BeaconData& /*beacon*/) {}
+void Plugin::setBeaconData(const BeaconData& beacon) {
+    log.logBeacon(vehicle.location, beacon.type, beacon.optional);
+}
 
 }  // namespace tovrin

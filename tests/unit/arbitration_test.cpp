@@ -96,7 +96,7 @@ TEST(Arbitration, BrakePrecedence) {
          }, 30, 5, 1},
         {"ATC half brake with the log on", [](Plugin& p) {
              p.supervisor.atc.brakeDemand = 1;
-             p.log.enabled = true;
+             p.log.open(1, "");  // switched on, no file
          }, 30, 4, 0},
     };
     for (const Case& c : cases) {
