@@ -46,14 +46,34 @@ void Plugin::initialize() {
     vehicle.speed = 0.0;
 }
 
+// One frame, in a fixed order: the commands are decided (step 3) before the protection
+// devices look at the frame (step 5), so a demand raised now acts on the next frame's
+// commands; the monitor sees the brake command before the roll-away brake may raise it, and
+// the brake-air cues see it after.
 HandleCommand Plugin::elapse(const VehicleStateIn& in, int* panel, int* sound) {
-    takeVehicleValues(in);
-    updateMonitorDoorsClosed();
-    arbitrateHandles(*this);
-    writePanel(*this, panel);
+    takeVehicleValues(in);       // 1
+    updateMonitorDoorsClosed();  // 2
+    arbitrateHandles(*this);     // 3
+    // 4  low-speed cue
+    // 5  protection supervisor
+    // 6  emergency-while-moving cue
+    // 7  monitor update
+    // 8  monitor gauges
+    // 9  roll-away brake
+    // 10 reverser cut
+    // 11 constant-speed control
+    // 12 first-notch lamp
+    // 13 traction lamps
+    // 14 start-up tests of the speed-check ATS, then of the pattern ATS
+    // 15 brake-air cues
+    // 16 vigilance device
+    // 17 air noise
+    // 18 current-edge cues, door chime, two-stage sounds, halt chimes
+    // 19 end-of-frame latches: key-15 switch, sound effects, supervisor, cab state
+    writePanel(*this, panel);  // 20
     writeSound(*this, sound);
-    frame.advance();
-    return handleCommands;
+    frame.advance();        // 21
+    return handleCommands;  // 22
 }
 
 void Plugin::takeVehicleValues(const VehicleStateIn& in) {
