@@ -1,0 +1,147 @@
+#include "workload.h"
+
+#include "frame/output_writer.h"
+
+namespace tovrin::perf {
+namespace {
+
+constexpr VehicleSpec kSpec{8, 5, 0, 0, 10};  // 8 service notches, 5 power notches, 10 cars
+constexpr int kEmergencyNotch = 9;
+
+void pressKey(Plugin& p, int key) {
+    p.keyDown(key);
+    p.keyUp(key);
+}
+
+void beacon(Plugin& p, int type, int optional, int signal = 0, float distance = 0.0f) {
+    p.setBeaconData(BeaconData{type, signal, distance, optional});
+}
+
+}  // namespace
+
+const char* scenarioName(Scenario s) {
+    return s == Scenario::PatternAts ? "pattern ATS in charge" : "everything at work";
+}
+
+Workload::Workload(Scenario s) : scenario(s) {
+    panel.fill(0);
+    sound.fill(0);
+    in.time = 36000000;  // 10:00
+    in.mrPressure = 800.0f;
+    in.bcPressure = 0.0f;
+    // A triangle between two speeds over the profile: the train keeps crossing the ATC's
+    // over-speed line and the ATO keeps regulating, with no standstill in between.
+    const double low = s == Scenario::PatternAts ? 50.0 : 60.0;
+    const double high = s == Scenario::PatternAts ? 70.0 : 80.0;
+    for (std::size_t i = 0; i < kProfileLength; ++i) {
+        const double phase = static_cast<double>(i) / kProfileLength;
+        const double tri = phase < 0.5 ? phase * 2.0 : (1.0 - phase) * 2.0;
+        profile_[i] = low + (high - low) * tri;
+    }
+    if (s == Scenario::PatternAts) {
+        setUpPatternAts();
+    } else {
+        setUpEverything();
+    }
+}
+
+void Workload::setUpPatternAts() {
+    Plugin& p = plugin;
+    PluginConfig c = PluginConfig::defaults();
+    c.developerDebug = 0;
+    p.applyConfig(c);
+    p.setVehicleSpec(kSpec);
+    p.initialize();
+    p.doorClose();
+    p.setReverser(1);
+    p.setBrake(0);
+    p.setSignal(4);
+    for (int i = 0; i < 120; ++i) step(profile_[0] * i / 120.0);
+    // Four restrictions starting 300 m ahead and a target point 3 km ahead.
+    const int here = static_cast<int>(in.location);
+    for (int code = 16; code <= 19; ++code) beacon(p, 4, here * 100 + code);
+    beacon(p, 22, 4, 0, 3000.0f);
+    beacon(p, 22, 5, 0, 3000.0f);
+    for (int i = 0; i < 10; ++i) step(profile_[0]);
+}
+
+void Workload::setUpEverything() {
+    Plugin& p = plugin;
+    PluginConfig c = PluginConfig::defaults();
+    c.hoanInitialState = 1;
+    c.hoanEnableAtc = 1;
+    c.hoanEnableAto = 1;
+    c.hoanEnableTasc = 1;
+    c.monitorType = 1;
+    c.monitorHaltMode = 1;
+    c.ebEnabled = 1;
+    c.tendoEnabled = 1;
+    c.tendoBrake = 3;
+    c.vehiclePrsDecrease = 1;
+    for (int i = 0; i < 6; ++i) c.kaijiFullStep[i] = 20 + 10 * i;
+    c.developerDebug = 0;
+    p.applyConfig(c);
+    p.setVehicleSpec(kSpec);
+    p.initialize();
+
+    // At a standstill, brake at the emergency notch, reverser neutral: the line asks for the
+    // ATC and the driver selects it, so the ATC is alone in charge.
+    p.setReverser(0);
+    p.setBrake(kEmergencyNotch);
+    step(0.0);
+    beacon(p, 100, 2);
+    step(0.0);
+    pressKey(p, 10);
+    step(0.0);
+    p.setSignal(25);  // 75 km/h
+    // The ATO may drive from the next door closing; the next signal is announced 5 km ahead;
+    // the next stop point lies far beyond the run, so the TASC controls it throughout.
+    beacon(p, 120, 1);
+    beacon(p, 31, 0, 25, 5000.0f);
+    beacon(p, 200, 10 * 1000000 + 1);
+    p.doorClose();
+    p.setBrake(0);
+    p.setReverser(1);
+    step(0.0);
+    for (int i = 0; i < 240; ++i) step(profile_[0] * i / 240.0);
+}
+
+void Workload::driverActions() {
+    if (scenario != Scenario::Everything) return;
+    // A handle movement every 64 s: the vigilance warning (due 60 s after the last one) rings
+    // for 4 s and is acknowledged before it can brake.
+    if (steadyFrames_ % 4000 == 0) plugin.setPower(0);
+    // Keep the monitor's screen moving: a sweep to the alternate page, then a fill back.
+    if (steadyFrames_ % 200 == 0) pressKey(plugin, (steadyFrames_ / 200) % 2 == 0 ? 9 : 8);
+}
+
+HandleCommand Workload::frame() {
+    driverActions();
+    const HandleCommand c = step(profile_[steadyFrames_ % kProfileLength]);
+    ++steadyFrames_;
+    return c;
+}
+
+HandleCommand Workload::step(double speed) {
+    in.time += kFrameMs;
+    in.location += speed / 3.6 * kFrameMs / 1000.0;
+    in.speed = static_cast<float>(speed);
+    return plugin.elapse(in, panel.data(), sound.data());
+}
+
+void Workload::writeOutputsOnly() {
+    writePanel(plugin, panel.data());
+    writeSound(plugin, sound.data());
+}
+
+std::vector<std::string> Workload::idleDevices() const {
+    std::vector<std::string> idle;
+    const Plugin& p = plugin;
+    if (p.log.enabled()) idle.emplace_back("debug log is on");
+    if (scenario == Scenario::PatternAts) return idle;
+    if (p.config.monitorType != 1) idle.emplace_back("monitor not type 1");
+    if (p.config.ebEnabled == 0) idle.emplace_back("vigilance device disabled");
+    return idle;
+}
+
+}  // namespace tovrin::perf

@@ -1,0 +1,61 @@
+// Repeatable drives of an in-process Plugin for the frame-cost benchmark, the allocation test
+// and the instruction count: a fixed seed, the settings given directly, and a speed profile
+// that does not depend on the commands, so every run does the same work.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frame/plugin.h"
+
+namespace tovrin::perf {
+
+enum class Scenario {
+    // Default settings: the pattern ATS in charge with restrictions and a target point ahead.
+    PatternAts,
+    // The ATC alone in charge with the ATO and the TASC active, the monitor (type 1)
+    // animating, the vigilance device and the roll-away brake enabled, debug log off.
+    Everything,
+};
+
+const char* scenarioName(Scenario s);
+
+class Workload {
+public:
+    // Builds the plug-in, applies the settings and drives it into the scenario's steady state.
+    explicit Workload(Scenario s);
+
+    // One steady frame: the host events due in this frame (the driver's periodic actions),
+    // then one Elapse. Allocates nothing itself.
+    HandleCommand frame();
+
+    // The floor: only the panel and sound writers, writing the same entries Elapse writes.
+    void writeOutputsOnly();
+
+    // The devices the scenario is meant to keep at work that are not; empty when all are.
+    // Checked by the benchmark and the tests so that a figure means what it says.
+    std::vector<std::string> idleDevices() const;
+
+    Scenario scenario;
+    Plugin plugin{0x5eed1234u};
+    VehicleStateIn in{};
+    std::array<int, 256> panel{};
+    std::array<int, 256> sound{};
+
+private:
+    void setUpPatternAts();
+    void setUpEverything();
+    // The driver's actions that keep the devices busy; run before each steady frame.
+    void driverActions();
+    // One Elapse at the given speed; time and location advance like the host's.
+    HandleCommand step(double speed);
+
+    static constexpr int kFrameMs = 16;  // about 60 frames per second
+    static constexpr std::size_t kProfileLength = 4096;
+    std::array<double, kProfileLength> profile_{};
+    std::uint32_t steadyFrames_ = 0;
+};
+
+}  // namespace tovrin::perf
