@@ -2,10 +2,26 @@
 // brakes if the warning goes unanswered.
 #pragma once
 
+#include "frame/sound_command.h"
+
 namespace tovrin {
 
 struct EbVigilance {
-    bool emergencyBrake = false;
+    int warningDue = 0;  // ms: the warning starts unless the driver acts first
+    int brakeDue = 0;    // ms: the emergency brake follows an unanswered warning
+    bool warning = false;
+    bool emergencyBrake = false;  // read by the handle arbitration
+    // Buzzer level (sound 20): loops during the warning, stopped otherwise. Before the
+    // first acknowledge or release it leaves the host's sound alone.
+    int buzzer = kSoundUnchanged;
+    int warningLamp = 0;  // panel 5
+
+    // Once per frame; does nothing at all while the device is switched off.
+    void update(bool enabled, double speed, int time);
+    // A sign of attention: handle movements, key 2 released, horns 0 and 1.
+    void acknowledge(int time);
+    // The reset key: ends the braking. The timers keep their values.
+    void release();
 };
 
 }  // namespace tovrin

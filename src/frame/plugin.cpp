@@ -6,6 +6,7 @@
 #include "frame/handle_arbitration.h"
 #include "frame/numeric.h"
 #include "frame/output_writer.h"
+#include "frame/sound_command.h"
 #include "platform/platform.h"
 
 namespace tovrin {
@@ -34,6 +35,7 @@ void Plugin::applyConfig(const PluginConfig& c) { config = c; }
 void Plugin::setVehicleSpec(const VehicleSpec& spec) {
     supervisor.protectionMode = 1;
     keyGuard = 0;
+    key15Switch.state = config.hoanInitialState != 0 ? 1 : 0;
     vehicle.brakeNotches = spec.brakeNotches;
     vehicle.emergencyNotch = wrapAdd(spec.brakeNotches, 1);
     vehicle.powerNotches = spec.powerNotches;
@@ -44,6 +46,7 @@ void Plugin::setVehicleSpec(const VehicleSpec& spec) {
 void Plugin::initialize() {
     log.logLocation("init,", vehicle.location);
     vehicle.speed = 0.0;
+    sounds.onInitialize();
 }
 
 // One frame, in a fixed order: the commands are decided (step 3) before the protection
@@ -54,26 +57,42 @@ HandleCommand Plugin::elapse(const VehicleStateIn& in, int* panel, int* sound) {
     takeVehicleValues(in);       // 1
     updateMonitorDoorsClosed();  // 2
     arbitrateHandles(*this);     // 3
-    // 4  low-speed cue
+    const VehicleState& v = vehicle;
+    const double speedMagnitude = std::fabs(v.speed);
+    if (speedMagnitude >= 5.0 && speedMagnitude <= 6.0) sounds.lowSpeedCue.trigger();  // 4
     // 5  protection supervisor
-    // 6  emergency-while-moving cue
+    if (handleCommands.brake == v.emergencyNotch && !v.standing()) {  // 6
+        sounds.keyAndEmergencyCues.onEmergencyMoving();
+    }
     // 7  monitor update
     // 8  monitor gauges
     // 9  roll-away brake
-    // 10 reverser cut
-    // 11 constant-speed control
-    // 12 first-notch lamp
-    // 13 traction lamps
+    cab.reverserCut.update(v);                                          // 10
+    cab.constantSpeed.update(v, handleCommands.constantSpeed);          // 11
+    cab.firstNotchLamp.update(v);                                       // 12
+    cab.tractionLamps.update(v, supervisor.activeSystems == 0, config.kaijiFullStep);  // 13
     // 14 start-up tests of the speed-check ATS, then of the pattern ATS
-    // 15 brake-air cues
-    // 16 vigilance device
-    // 17 air noise
-    // 18 current-edge cues, door chime, two-stage sounds, halt chimes
-    // 19 end-of-frame latches: key-15 switch, sound effects, supervisor, cab state
+    sounds.brakeAirCues.update(handleCommands.brake, v.time, v.brakeNotches,  // 15
+                               config.vehicleLeverDelay);
+    vigilance.update(config.ebEnabled != 0, v.speed, v.time);  // 16
+    sounds.airNoise.update(in.sapPressure, in.bcPressure, frame.value, random);  // 17
+    sounds.currentEdgeCues.update(v.previousCurrent, v.current);  // 18
+    sounds.doorChime.update(v.time);
+    sounds.twoStageSounds.update(v.time);
+    sounds.haltChimes.update(config.monitorHaltMode, v.location);
+    endOfFrame();  // 19
     writePanel(*this, panel);  // 20
     writeSound(*this, sound);
     frame.advance();        // 21
     return handleCommands;  // 22
+}
+
+// The one-shot sounds reach their outputs once, then say "leave unchanged".
+void Plugin::endOfFrame() {
+    key15Switch.click.endOfFrame();
+    sounds.endOfFrame();
+    // supervisor's end of frame
+    cab.endOfFrame();
 }
 
 void Plugin::takeVehicleValues(const VehicleStateIn& in) {
@@ -105,20 +124,69 @@ void Plugin::updateMonitorDoorsClosed() {
     vehicle.monitorDoorsClosed = (b & a) == 0 && (c | a) != 0;
 }
 
-void Plugin::setPower(int notch) { vehicle.powerHandle = notch; }
+void Plugin::setPower(int notch) {
+    vehicle.powerHandle = notch;
+    cab.constantSpeed.onPowerHandle(vehicle);
+    vigilance.acknowledge(vehicle.time);
+}
 
 void Plugin::setBrake(int notch) {
     vehicle.brakeHandle = notch;
+    cab.firstNotchLamp.onBrakeHandle(vehicle.time);
+    vigilance.acknowledge(vehicle.time);
     if (notch >= vehicle.brakeNotches && vehicle.standing()) supervisor.atc.brakeDemand = 0;
 }
 
 void Plugin::setReverser(int position) { vehicle.reverser = position; }
 
-void Plugin::keyDown(int /*key*/) { keyGuard = wrapAdd(keyGuard, 1); }
+void Plugin::keyDown(int key) {
+    const VehicleState& v = vehicle;
+    // Keys acting only on the first press ignore the host's auto-repeat of a held key.
+    const bool firstPress = keyGuard == 0;
+    const bool resetPosition = v.standing() && v.brakeAtEmergency();
+    switch (static_cast<unsigned>(key)) {
+        case 0: sounds.key0Loop = kSoundLoop; break;
+        case 3:
+            if (resetPosition) {
+                vigilance.release();
+                supervisor.brakeLamp = 0;
+                supervisor.alarmBell = kSoundStop;
+            }
+            break;
+        case 5:
+        case 6: sounds.twoStageSounds.onKey(key, v.time); break;
+        case 7:
+            if (v.standing()) sounds.keyAndEmergencyCues.onKey7Down();
+            break;
+        case 11:
+            if (firstPress) cab.key11Switch.press();
+            break;
+        case 13: cab.standstillButton.down(); break;
+        case 14:
+            if (firstPress && v.standing()) cab.reverserCut.press();
+            break;
+        case 15:
+            if (firstPress) key15Switch.press();
+            break;
+        default: break;
+    }
+    keyGuard = wrapAdd(keyGuard, 1);
+}
 
-void Plugin::keyUp(int /*key*/) { keyGuard = 0; }
+void Plugin::keyUp(int key) {
+    switch (static_cast<unsigned>(key)) {
+        case 0: sounds.key0Loop = kSoundStop; break;
+        case 2: vigilance.acknowledge(vehicle.time); break;
+        case 7: sounds.keyAndEmergencyCues.onKey7Up(vehicle.standing()); break;
+        case 13: cab.standstillButton.up(); break;
+        default: break;
+    }
+    keyGuard = 0;
+}
 
-void Plugin::hornBlow(int /*type*/) {}
+void Plugin::hornBlow(int type) {
+    if (type == 0 || type == 1) vigilance.acknowledge(vehicle.time);
+}
 
 void Plugin::doorOpen() {
     log.logLocation("open,", vehicle.location);
@@ -128,12 +196,24 @@ void Plugin::doorOpen() {
 void Plugin::doorClose() {
     log.logLocation("close,", vehicle.location);
     vehicle.doorsClosed = true;
+    sounds.doorChime.onDoorClose(vehicle.location, vehicle.time);
 }
 
 void Plugin::setSignal(int /*signal*/) {}
 
 void Plugin::setBeaconData(const BeaconData& beacon) {
     log.logBeacon(vehicle.location, beacon.type, beacon.optional);
+    const int optional = beacon.optional;
+    switch (beacon.type) {
+        case 1: sounds.doorChime.onBeacon(optional % 10000, optional / 10000); break;
+        case 54:
+            if (!vehicle.standing()) sounds.haltChimes.onBeacon54();
+            break;
+        case 55:
+            if (!vehicle.standing()) sounds.haltChimes.arm(config.monitorHaltMode, 0, vehicle.location);
+            break;
+        default: break;
+    }
 }
 
 }  // namespace tovrin

@@ -55,6 +55,7 @@ public:
     int panelToggleSwitch = 1;  // panel 21
 
     CabState cab;
+    ToggleSwitch key15Switch;  // panel 7, sound 35
     EventLog log;
     ProtectionSupervisor supervisor;
     TrainInfoMonitor monitor;
@@ -68,6 +69,7 @@ public:
 private:
     void takeVehicleValues(const VehicleStateIn& in);
     void updateMonitorDoorsClosed();
+    void endOfFrame();
 };
 
 }  // namespace tovrin
