@@ -20,8 +20,9 @@ constexpr int kConstantSpeedOff = 2;
 
 void ReverserCutSwitch::update(const VehicleState& v) {
     const int brake = v.previousBrakeOutput;
-    cutActive = state == 1 &&
-                (brake > 0 || (brake == 0 && v.previousPowerOutput == 0 && v.current <= kCutCurrentMax));
+    cutActive =
+        state == 1 &&
+        (brake > 0 || (brake == 0 && v.previousPowerOutput == 0 && v.current <= kCutCurrentMax));
 }
 
 void ConstantSpeedControl::onPowerHandle(const VehicleState& v) {

@@ -71,7 +71,8 @@ void AirNoise::update(double sap, double bc, std::uint32_t frame, std::mt19937& 
         if (r % 5 == 0) bcRiseCueA.play();
         if (r % 5 == 1) bcRiseCueB.play();
     }
-    if (sapHistory[0] > sapHistory[1] && sapHistory[1] == sapHistory[2] && bcRising) sapSettleCue.play();
+    if (sapHistory[0] > sapHistory[1] && sapHistory[1] == sapHistory[2] && bcRising)
+        sapSettleCue.play();
 }
 
 void AirNoise::endOfFrame() {

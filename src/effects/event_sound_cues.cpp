@@ -59,7 +59,8 @@ void HaltChimes::arm(int haltMode, int index, double location) {
 }
 
 void HaltChimes::update(int haltMode, double location) {
-    if (location >= haltChimeLocation + kHaltWindowFrom && location <= haltChimeLocation + kHaltWindowTo) {
+    if (location >= haltChimeLocation + kHaltWindowFrom &&
+        location <= haltChimeLocation + kHaltWindowTo) {
         arm(haltMode, 1, location);
     }
 }

@@ -67,20 +67,20 @@ HandleCommand Plugin::elapse(const VehicleStateIn& in, int* panel, int* sound) {
     // 7  monitor update
     // 8  monitor gauges
     // 9  roll-away brake
-    cab.reverserCut.update(v);                                          // 10
-    cab.constantSpeed.update(v, handleCommands.constantSpeed);          // 11
-    cab.firstNotchLamp.update(v);                                       // 12
+    cab.reverserCut.update(v);                                                         // 10
+    cab.constantSpeed.update(v, handleCommands.constantSpeed);                         // 11
+    cab.firstNotchLamp.update(v);                                                      // 12
     cab.tractionLamps.update(v, supervisor.activeSystems == 0, config.kaijiFullStep);  // 13
     // 14 start-up tests of the speed-check ATS, then of the pattern ATS
     sounds.brakeAirCues.update(handleCommands.brake, v.time, v.brakeNotches,  // 15
                                config.vehicleLeverDelay);
-    vigilance.update(config.ebEnabled != 0, v.speed, v.time);  // 16
+    vigilance.update(config.ebEnabled != 0, v.speed, v.time);                    // 16
     sounds.airNoise.update(in.sapPressure, in.bcPressure, frame.value, random);  // 17
-    sounds.currentEdgeCues.update(v.previousCurrent, v.current);  // 18
+    sounds.currentEdgeCues.update(v.previousCurrent, v.current);                 // 18
     sounds.doorChime.update(v.time);
     sounds.twoStageSounds.update(v.time);
     sounds.haltChimes.update(config.monitorHaltMode, v.location);
-    endOfFrame();  // 19
+    endOfFrame();              // 19
     writePanel(*this, panel);  // 20
     writeSound(*this, sound);
     frame.advance();        // 21
@@ -145,7 +145,9 @@ void Plugin::keyDown(int key) {
     const bool firstPress = keyGuard == 0;
     const bool resetPosition = v.standing() && v.brakeAtEmergency();
     switch (static_cast<unsigned>(key)) {
-        case 0: sounds.key0Loop = kSoundLoop; break;
+        case 0:
+            sounds.key0Loop = kSoundLoop;
+            break;
         case 3:
             if (resetPosition) {
                 vigilance.release();
@@ -154,32 +156,46 @@ void Plugin::keyDown(int key) {
             }
             break;
         case 5:
-        case 6: sounds.twoStageSounds.onKey(key, v.time); break;
+        case 6:
+            sounds.twoStageSounds.onKey(key, v.time);
+            break;
         case 7:
             if (v.standing()) sounds.keyAndEmergencyCues.onKey7Down();
             break;
         case 11:
             if (firstPress) cab.key11Switch.press();
             break;
-        case 13: cab.standstillButton.down(); break;
+        case 13:
+            cab.standstillButton.down();
+            break;
         case 14:
             if (firstPress && v.standing()) cab.reverserCut.press();
             break;
         case 15:
             if (firstPress) key15Switch.press();
             break;
-        default: break;
+        default:
+            break;
     }
     keyGuard = wrapAdd(keyGuard, 1);
 }
 
 void Plugin::keyUp(int key) {
     switch (static_cast<unsigned>(key)) {
-        case 0: sounds.key0Loop = kSoundStop; break;
-        case 2: vigilance.acknowledge(vehicle.time); break;
-        case 7: sounds.keyAndEmergencyCues.onKey7Up(vehicle.standing()); break;
-        case 13: cab.standstillButton.up(); break;
-        default: break;
+        case 0:
+            sounds.key0Loop = kSoundStop;
+            break;
+        case 2:
+            vigilance.acknowledge(vehicle.time);
+            break;
+        case 7:
+            sounds.keyAndEmergencyCues.onKey7Up(vehicle.standing());
+            break;
+        case 13:
+            cab.standstillButton.up();
+            break;
+        default:
+            break;
     }
     keyGuard = 0;
 }
@@ -205,14 +221,18 @@ void Plugin::setBeaconData(const BeaconData& beacon) {
     log.logBeacon(vehicle.location, beacon.type, beacon.optional);
     const int optional = beacon.optional;
     switch (beacon.type) {
-        case 1: sounds.doorChime.onBeacon(optional % 10000, optional / 10000); break;
+        case 1:
+            sounds.doorChime.onBeacon(optional % 10000, optional / 10000);
+            break;
         case 54:
             if (!vehicle.standing()) sounds.haltChimes.onBeacon54();
             break;
         case 55:
-            if (!vehicle.standing()) sounds.haltChimes.arm(config.monitorHaltMode, 0, vehicle.location);
+            if (!vehicle.standing())
+                sounds.haltChimes.arm(config.monitorHaltMode, 0, vehicle.location);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

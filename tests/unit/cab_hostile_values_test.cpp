@@ -18,13 +18,15 @@ namespace {
 TEST(CabDevices, HostileHostValues) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    for (const VehicleSpec spec : {VehicleSpec{INT_MAX, INT_MIN, 0, 0, 0}, VehicleSpec{INT_MIN, INT_MAX, 0, 0, 0},
-                                   VehicleSpec{-1, 0, 0, 0, -1}}) {
+    for (const VehicleSpec spec :
+         {VehicleSpec{INT_MAX, INT_MIN, 0, 0, 0}, VehicleSpec{INT_MIN, INT_MAX, 0, 0, 0},
+          VehicleSpec{-1, 0, 0, 0, -1}}) {
         Rig r(PluginConfig::defaults(), spec);
         r.p.supervisor.activeSystems = kSystemPatternAts;
         r.readyToDrive();
         r.in.time = INT_MAX - 250;
-        for (const int handle : {INT_MIN, INT_MAX, -1, spec.powerNotches, wrapSub(spec.powerNotches, 1)}) {
+        for (const int handle :
+             {INT_MIN, INT_MAX, -1, spec.powerNotches, wrapSub(spec.powerNotches, 1)}) {
             r.p.setPower(handle);
             r.p.setBrake(handle);
             r.p.setReverser(handle);
@@ -34,7 +36,8 @@ TEST(CabDevices, HostileHostValues) {
                 r.p.hornBlow(key);
             }
             for (const int optional : {INT_MIN, INT_MAX, -1, 0}) {
-                for (const int type : {1, 54, 55}) r.p.setBeaconData({type, INT_MIN, nan, optional});
+                for (const int type : {1, 54, 55})
+                    r.p.setBeaconData({type, INT_MIN, nan, optional});
             }
             r.p.doorClose();
             for (const float v : {nan, inf, -inf, 5.5f, 40.0f}) {
@@ -46,8 +49,10 @@ TEST(CabDevices, HostileHostValues) {
                 r.frame(v, 0);
             }
         }
-        for (const int s : {r.sound[6], r.sound[7], r.sound[8], r.sound[20], r.sound[30], r.sound[50]}) {
-            EXPECT_TRUE(s == kSoundPlayOnce || s == kSoundUnchanged || s == kSoundLoop || s == kSoundStop);
+        for (const int s :
+             {r.sound[6], r.sound[7], r.sound[8], r.sound[20], r.sound[30], r.sound[50]}) {
+            EXPECT_TRUE(s == kSoundPlayOnce || s == kSoundUnchanged || s == kSoundLoop ||
+                        s == kSoundStop);
         }
     }
 }

@@ -17,7 +17,8 @@ PluginConfig withoutVigilance() {
 // A 5-notch train with a protection system in charge, doors closed, reverser forward and
 // the brake released, at the given speed.
 struct Driving : Rig {
-    explicit Driving(double speed = 0.0, PluginConfig c = withoutVigilance()) : Rig(c), speed(speed) {
+    explicit Driving(double speed = 0.0, PluginConfig c = withoutVigilance())
+        : Rig(c), speed(speed) {
         p.supervisor.activeSystems = kSystemPatternAts;
         readyToDrive();
         frame(speed);
@@ -117,7 +118,7 @@ TEST(ReverserCut, CoastingWithLittleCurrentGetsANeutralReverser) {
         r.p.keyUp(14);
         r.speed = 40.0;
         r.in.current = c.current;
-        r.run(1);  // the cut is decided here ...
+        r.run(1);                                  // the cut is decided here ...
         EXPECT_EQ(r.run(1).reverser, c.reverser);  // ... and acts in the next frame
     }
 }

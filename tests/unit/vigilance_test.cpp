@@ -80,7 +80,11 @@ TEST(Vigilance, AcknowledgeDuringTheWarningRestartsTheMinute) {
     const std::pair<std::string, std::function<void(Plugin&)>> acts[] = {
         {"power handle", [](Plugin& p) { p.setPower(1); }},
         {"brake handle", [](Plugin& p) { p.setBrake(1); }},
-        {"key 2 released", [](Plugin& p) { p.keyDown(2); p.keyUp(2); }},
+        {"key 2 released",
+         [](Plugin& p) {
+             p.keyDown(2);
+             p.keyUp(2);
+         }},
         {"horn 0", [](Plugin& p) { p.hornBlow(0); }},
         {"horn 1", [](Plugin& p) { p.hornBlow(1); }},
     };
