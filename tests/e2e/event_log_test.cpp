@@ -60,4 +60,23 @@ TEST(EventLogFile, NoFileUnlessSwitchedOn) {
     EXPECT_FALSE(std::filesystem::exists(installed.folder() / "debug.log"));
 }
 
+TEST(EventLogFile, AnUnwritableLogIsSilentlyTolerated) {
+    InstalledPlugin installed("[FileVersion]\nValue=50\n[Developer]\nDebug=1\n");
+    // A folder in the way of the file works even where permissions do not (as root).
+    const auto logPath = installed.folder() / "debug.log";
+    std::filesystem::create_directory(logPath);
+    host::PluginLibrary& plugin = installed.open();
+    plugin.load();
+    plugin.setVehicleSpec({8, 5, 0, 0, 6});
+    plugin.initialize(0);
+    int panel[256] = {};
+    int sound[256] = {};
+    plugin.elapse({100.0, 0.0f, 1000, 0, 0, 0, 0, 0, 0}, panel, sound);
+    plugin.doorClose();
+    plugin.setBeaconData({1, 0, 0.0f, 0});
+    plugin.elapse({100.0, 0.0f, 1100, 0, 0, 0, 0, 0, 0}, panel, sound);
+    EXPECT_TRUE(std::filesystem::is_directory(logPath));
+    EXPECT_EQ(panel[21], 1);  // the plug-in runs on
+}
+
 }  // namespace
