@@ -1,14 +1,34 @@
 #include "frame/output_writer.h"
 
+#include <cstdint>
+
 #include "frame/plugin.h"
 
 namespace tovrin {
+namespace {
+
+// Entries first + i for i = 0..count-1 take the word's bit i itself (0 or 2^i), not 0/1.
+void writeMasked(int* panel, int first, int count, std::uint32_t word) {
+    std::uint32_t mask = 1;
+    for (int i = 0; i < count; ++i, mask <<= 1) panel[first + i] = static_cast<int>(word & mask);
+}
+
+// Entries first + i take the packed 4-bit element i.
+void writePacked(int* panel, int first, int count, std::uint32_t word) {
+    for (int i = 0; i < count; ++i) panel[first + i] = packedElement(word, i);
+}
+
+}  // namespace
 
 void writePanel(const Plugin& p, int* panel) {
     if (panel == nullptr) return;
     const ProtectionSupervisor& s = p.supervisor;
     const CabState& cab = p.cab;
     const TractionLamps& lamps = cab.tractionLamps;
+    const TrainInfoMonitor& m = p.monitor;
+    const InstrumentDisplays& in = m.instruments;
+    const NumberDisplay& num = m.number;
+    const DistanceDisplay& dist = m.distance;
     panel[0] = cab.key11Switch.state;
     panel[1] = cab.constantSpeed.lamp;
     panel[2] = p.vehicle.reverser == 1 || p.vehicle.reverser == -1 ? 1 : 0;
@@ -22,8 +42,74 @@ void writePanel(const Plugin& p, int* panel) {
     panel[10] = lamps.regenLamp;
     panel[12] = s.brakeLamp;
     panel[14] = lamps.reverserLamp;
+    panel[15] = m.haltValueSlot;
+    panel[16] = m.haltValueShown;
+    panel[17] = m.haltPageLamp;
+    panel[18] = in.notchPosition;
+    panel[19] = in.atEmergency;
+    panel[20] = m.tendo.doorHoldLamp;
     panel[21] = p.panelToggleSwitch;
+    panel[22] = m.standardPageLamp;
+    panel[23] = m.alternatePage;
+    panel[24] = m.alternatePageLamp;
+    panel[25] = m.doorsOpenAlternate;
+    panel[28] = in.tractionLamps & 4;
+    panel[29] = in.tractionLamps & 2;
+    panel[30] = in.tractionLamps & 1;
+    panel[31] = in.directionCode;
+    panel[32] = in.directionCode;
+    panel[33] = in.directionCode;
+    panel[34] = num.shownDigit(0);
+    panel[35] = num.shownDigit(1);
+    panel[36] = num.shownDigit(2);
+    panel[37] = num.shownDigit(3);
+    panel[50] = in.mrDigits.hundreds;
+    panel[51] = in.mrDigits.tens;
+    panel[52] = in.mrDigits.units;
+    panel[53] = in.bcDigits.hundreds;
+    panel[54] = in.bcDigits.tens;
+    panel[55] = in.bcDigits.units;
+    panel[56] = in.speedDigits.hundreds;
+    panel[57] = in.speedDigits.tens;
+    panel[58] = in.speedDigits.units;
     panel[59] = cab.reverserCut.state;
+    panel[65] = in.mrSwitches & 2;
+    panel[66] = in.mrSwitches & 1;
+    panel[79] = m.doorsClosedLamp;
+    panel[80] = m.haltValueA;
+    panel[81] = m.haltValueB;
+    panel[82] = m.haltBlink;
+    panel[83] = m.station.runFromCode;
+    panel[84] = m.station.runToCode;
+    panel[85] = m.station.standingCode;
+    panel[86] = m.station.runningLamp;
+    panel[87] = num.enRouteTens;
+    panel[88] = num.enRouteUnits;
+    panel[89] = num.codeA;
+    panel[90] = num.codeB;
+    panel[91] = num.codeC;
+    panel[92] = num.codeD;
+    panel[100] = in.ampDigitsPos.hundreds;
+    panel[101] = in.ampDigitsPos.tens;
+    panel[102] = in.ampDigitsPos.units;
+    panel[103] = in.ampDigitsNeg.hundreds;
+    panel[104] = in.ampDigitsNeg.tens;
+    panel[105] = in.ampDigitsNeg.units;
+    writePacked(panel, 106, 6, in.ampBarsNeg);   // 106 to 111
+    writePacked(panel, 112, 6, in.ampBarsPos);   // 112 to 117
+    writePacked(panel, 118, 6, in.ampBarsKick);  // 118 to 123
+    writeMasked(panel, 150, TrainInfoMonitor::kWipeSegments, m.wipeBar);  // 150 to 170
+    panel[171] = m.haltContentShown;
+    panel[172] = m.protectionOnLamp;
+    panel[175] = dist.distanceDigits[5];
+    panel[176] = dist.distanceDigits[4];
+    panel[177] = dist.distanceDigits[3];
+    panel[178] = dist.distanceDigits[2];
+    panel[179] = dist.distanceDigits[1];
+    panel[180] = dist.distanceDigits[0];
+    panel[181] = dist.distanceLongFlag;
+    writePacked(panel, 185, 4, in.bcGauge);  // 185 to 188
+    writePacked(panel, 189, 3, in.mrGauge);  // 189 to 191
 }
 
 void writeSound(const Plugin& p, int* sound) {
@@ -51,6 +137,7 @@ void writeSound(const Plugin& p, int* sound) {
     sound[35] = p.key15Switch.click.output;
     sound[36] = cab.standstillButton.pressSound.output;
     sound[37] = cab.standstillButton.releaseSound.output;
+    sound[38] = p.monitor.pageClick.output;
     sound[50] = fx.twoStageSounds.stage2StartCue.output;
     sound[51] = fx.twoStageSounds.stage2Loop.output;
     sound[52] = fx.twoStageSounds.stage1StartCue.output;

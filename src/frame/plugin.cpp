@@ -35,6 +35,11 @@ void Plugin::applyConfig(const PluginConfig& c) { config = c; }
 void Plugin::setVehicleSpec(const VehicleSpec& spec) {
     supervisor.protectionMode = 1;
     keyGuard = 0;
+    if (config.hoanInitialState != 0) {
+        monitor.onStandardKey(false, config.monitorType, frame);
+    } else {
+        monitor.onAlternateKey(false, config.monitorType, frame);
+    }
     key15Switch.state = config.hoanInitialState != 0 ? 1 : 0;
     vehicle.brakeNotches = spec.brakeNotches;
     vehicle.emergencyNotch = wrapAdd(spec.brakeNotches, 1);
@@ -47,6 +52,7 @@ void Plugin::initialize() {
     log.logLocation("init,", vehicle.location);
     vehicle.speed = 0.0;
     sounds.onInitialize();
+    monitor.onInitialize(frame);
 }
 
 // One frame, in a fixed order: the commands are decided (step 3) before the protection
@@ -64,9 +70,10 @@ HandleCommand Plugin::elapse(const VehicleStateIn& in, int* panel, int* sound) {
     if (handleCommands.brake == v.emergencyNotch && !v.standing()) {  // 6
         sounds.keyAndEmergencyCues.onEmergencyMoving();
     }
-    // 7  monitor update
-    // 8  monitor gauges
-    // 9  roll-away brake
+    monitor.update(handleCommands.brake, handleCommands.power, monitorInputs());  // 7
+    monitor.updateGauges(v, frame);                                               // 8
+    monitor.tendo.update(config.tendoEnabled != 0, v.monitorDoorsClosed,          // 9
+                         config.tendoBrake, handleCommands.brake);
     cab.reverserCut.update(v);                                                         // 10
     cab.constantSpeed.update(v, handleCommands.constantSpeed);                         // 11
     cab.firstNotchLamp.update(v);                                                      // 12
@@ -117,6 +124,10 @@ void Plugin::takeVehicleValues(const VehicleStateIn& in) {
     v.mrPressure = in.mrPressure;
 }
 
+MonitorInputs Plugin::monitorInputs() {
+    return {vehicle, config, frame, supervisor.activeSystems, random, log};
+}
+
 void Plugin::updateMonitorDoorsClosed() {
     const int a = monitor.alternatePage;
     const int b = monitor.doorsOpenAlternate;
@@ -161,6 +172,12 @@ void Plugin::keyDown(int key) {
             break;
         case 7:
             if (v.standing()) sounds.keyAndEmergencyCues.onKey7Down();
+            break;
+        case 8:
+            if (firstPress) monitor.onStandardKey(true, config.monitorType, frame);
+            break;
+        case 9:
+            if (firstPress) monitor.onAlternateKey(true, config.monitorType, frame);
             break;
         case 11:
             if (firstPress) cab.key11Switch.press();
@@ -207,11 +224,13 @@ void Plugin::hornBlow(int type) {
 void Plugin::doorOpen() {
     log.logLocation("open,", vehicle.location);
     vehicle.doorsClosed = false;
+    monitor.onDoorOpen(frame);
 }
 
 void Plugin::doorClose() {
     log.logLocation("close,", vehicle.location);
     vehicle.doorsClosed = true;
+    monitor.onDoorClose(vehicle);
     sounds.doorChime.onDoorClose(vehicle.location, vehicle.time);
 }
 
@@ -224,12 +243,24 @@ void Plugin::setBeaconData(const BeaconData& beacon) {
         case 1:
             sounds.doorChime.onBeacon(optional % 10000, optional / 10000);
             break;
+        case 2:
+        case 3:
+            monitor.number.onBeacon(beacon.type, optional);
+            break;
+        case 53:
+            monitor.distance.onBeacon(optional);
+            break;
         case 54:
             if (!vehicle.standing()) sounds.haltChimes.onBeacon54();
             break;
         case 55:
-            if (!vehicle.standing())
+            if (!vehicle.standing()) {
                 sounds.haltChimes.arm(config.monitorHaltMode, 0, vehicle.location);
+                monitor.onHaltBeacon(optional, vehicle.location, config.monitorType);
+            }
+            break;
+        case 70:
+            monitor.onStationBeacon(optional);
             break;
         default:
             break;

@@ -70,6 +70,7 @@ private:
     void takeVehicleValues(const VehicleStateIn& in);
     void updateMonitorDoorsClosed();
     void endOfFrame();
+    MonitorInputs monitorInputs();
 };
 
 }  // namespace tovrin

@@ -28,7 +28,7 @@ TEST(Abi, AHostDrivesTheBuiltLibrary) {
     HandleCommand cmd = plugin.elapse(state, panel.data(), sound.data());
     EXPECT_EQ(cmd.reverser, 0);  // doors not reported closed yet
     EXPECT_EQ(panel[21], 1);
-    EXPECT_EQ(panel[22], -1);  // an index nobody writes
+    EXPECT_EQ(panel[26], -1);  // an index nobody writes
 
     plugin.doorClose();
     plugin.setReverser(1);
