@@ -179,9 +179,8 @@ void InstrumentDisplays::updateGauges(const VehicleState& v, std::uint32_t frame
     for (int k = 0; k <= 2; ++k) setElement(mrGauge, k, gaugeElement(m - 20.0 - 10.0 * k));
 }
 
-void InstrumentDisplays::updateNotch(bool protectionOn, const VehicleState& v,
-                                     bool followHandles, int brakeOutput, int powerOutput,
-                                     std::uint32_t frame) {
+void InstrumentDisplays::updateNotch(bool protectionOn, const VehicleState& v, bool followHandles,
+                                     int brakeOutput, int powerOutput, std::uint32_t frame) {
     const int eb = v.emergencyNotch;
     if (!protectionOn) {
         notchPosition = 0;

@@ -25,9 +25,9 @@ inline int packedElement(std::uint32_t word, int i) {
 }
 
 struct InstrumentDisplays {
-    ThreeDigits speedDigits;  // panels 56, 57, 58
-    ThreeDigits bcDigits;     // panels 53, 54, 55
-    ThreeDigits mrDigits;     // panels 50, 51, 52
+    ThreeDigits speedDigits;   // panels 56, 57, 58
+    ThreeDigits bcDigits;      // panels 53, 54, 55
+    ThreeDigits mrDigits;      // panels 50, 51, 52
     ThreeDigits ampDigitsPos;  // panels 100, 101, 102 (hundreds not reduced: 1234 A shows 12)
     ThreeDigits ampDigitsNeg;  // panels 103, 104, 105
 
@@ -62,8 +62,8 @@ struct InstrumentDisplays {
     void refreshDigits(const VehicleState& v, std::uint32_t frame, int periodMs);
     void updateGauges(const VehicleState& v, std::uint32_t frame);
     // followHandles: show the driver's handles rather than the commands.
-    void updateNotch(bool protectionOn, const VehicleState& v, bool followHandles,
-                     int brakeOutput, int powerOutput, std::uint32_t frame);
+    void updateNotch(bool protectionOn, const VehicleState& v, bool followHandles, int brakeOutput,
+                     int powerOutput, std::uint32_t frame);
 };
 
 }  // namespace tovrin

@@ -62,7 +62,8 @@ void DistanceDisplay::update(double location, std::uint32_t frame, int unitOfDis
     // Wide arithmetic: a base and a location near the int limits must not overflow.
     const std::int64_t l = toIntSaturating(location);
     const std::int64_t d = distanceSense == 0 ? distanceBase - l : distanceBase + l;
-    distanceShown = static_cast<int>(std::clamp<std::int64_t>(d, 0, std::numeric_limits<int>::max()));
+    distanceShown =
+        static_cast<int>(std::clamp<std::int64_t>(d, 0, std::numeric_limits<int>::max()));
 
     if (frame % 20 != 0) return;
     const int n = distanceShown;

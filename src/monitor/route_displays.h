@@ -53,8 +53,8 @@ struct StationDisplay {
     void onBeacon(int value);
     // Standing once the door timer fires; running from the first frame at 5 km/h or more
     // after a door closing, which consumes departurePending.
-    void update(std::uint32_t frame, std::uint32_t doorFrame, double speed,
-                bool& departurePending, NumberDisplay& number);
+    void update(std::uint32_t frame, std::uint32_t doorFrame, double speed, bool& departurePending,
+                NumberDisplay& number);
 };
 
 }  // namespace tovrin

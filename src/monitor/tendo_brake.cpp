@@ -2,8 +2,7 @@
 
 namespace tovrin {
 
-void TendoBrake::update(bool enabled, bool monitorDoorsClosed, int leastNotch,
-                        int& brakeCommand) {
+void TendoBrake::update(bool enabled, bool monitorDoorsClosed, int leastNotch, int& brakeCommand) {
     if (!enabled) return;
     if (monitorDoorsClosed) {
         doorHoldLamp = 0;

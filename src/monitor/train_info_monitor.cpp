@@ -136,8 +136,8 @@ void TrainInfoMonitor::update(int brakeOutput, int powerOutput, const MonitorInp
     instruments.updateMrSwitches(v, f);
     instruments.refreshDigits(v, f, 500);
     distance.update(v.location, f, in.config.monitorUnitOfDistance);
-    instruments.updateNotch(in.activeSystems != 0, v, driverFollow != 0, brakeOutput,
-                            powerOutput, f);
+    instruments.updateNotch(in.activeSystems != 0, v, driverFollow != 0, brakeOutput, powerOutput,
+                            f);
     number.updateBlanking(in.activeSystems);
 }
 

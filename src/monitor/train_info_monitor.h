@@ -60,8 +60,8 @@ struct TrainInfoMonitor {
     int haltValueShown = 0;           // panel 16
     int haltValueA = static_cast<int>(kNothingShown);  // panel 80
     int haltValueB = static_cast<int>(kNothingShown);  // panel 81
-    int haltValueSlot = 2;  // panel 15: 0 or 1 = which of 80/81 shows the value, 2 none
-    int haltBlink = 0;      // panel 82
+    int haltValueSlot = 2;    // panel 15: 0 or 1 = which of 80/81 shows the value, 2 none
+    int haltBlink = 0;        // panel 82
     PlayOnceState pageClick;  // sound 38
     bool departurePending = false;
     // 1: the notch indicator follows the driver's handles; 0: it shows the commands.
@@ -93,7 +93,7 @@ struct TrainInfoMonitor {
 
     bool segmentLit(int i) const { return ((wipeBar >> i) & 1u) != 0; }
 
-private:
+  private:
     void refreshDoorIndications(const VehicleState& vehicle);
     void updateHaltWindow(const MonitorInputs& in);
     void stepType0(const MonitorInputs& in);

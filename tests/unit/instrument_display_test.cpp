@@ -29,8 +29,13 @@ TEST(InstrumentDigits, ThreeDigitsBlankLeadingPlaces) {
         double value;
         int hundreds, tens, units;
     } cases[] = {
-        {7.9, 10, 10, 7},   {105.2, 1, 0, 5},   {1234.0, 2, 3, 4}, {42.0, 10, 4, 2},
-        {0.0, 10, 10, 0},   {99.99, 10, 9, 9},  {100.0, 1, 0, 0},
+        {7.9, 10, 10, 7},
+        {105.2, 1, 0, 5},
+        {1234.0, 2, 3, 4},
+        {42.0, 10, 4, 2},
+        {0.0, 10, 10, 0},
+        {99.99, 10, 9, 9},
+        {100.0, 1, 0, 0},
         {std::numeric_limits<double>::quiet_NaN(), 0, 0, 0},
         {std::numeric_limits<double>::infinity(), 6, 4, 7},  // saturated at INT_MAX
     };
@@ -106,8 +111,8 @@ TEST(Ammeter, ExactBarsLightOneLevelPer62AndAHalfAmps) {
         int pos;
         int direction;
     } cases[] = {
-        {300.0f, 0, 5, 1}, {-300.0f, 5, 0, 2}, {62.5f, 0, 1, 1}, {1500.0f, 0, 15, 1},
-        {-2000.0f, 15, 0, 2},
+        {300.0f, 0, 5, 1},   {-300.0f, 5, 0, 2},   {62.5f, 0, 1, 1},
+        {1500.0f, 0, 15, 1}, {-2000.0f, 15, 0, 2},
     };
     for (const auto& c : cases) {
         Rig r(ammeterConfig(1));

@@ -19,7 +19,8 @@ constexpr int kSegments = 21;
 
 // A monitor of the given type with a protection system in charge, standing.
 struct MonitorRig : Rig {
-    explicit MonitorRig(int type, PluginConfig c = PluginConfig::defaults()) : Rig(withType(c, type)) {
+    explicit MonitorRig(int type, PluginConfig c = PluginConfig::defaults())
+        : Rig(withType(c, type)) {
         p.supervisor.activeSystems = kSystemPatternAts;
         frame();
     }
