@@ -32,6 +32,14 @@ inline int nonNegMod(int a, int m) {
     return r < 0 ? r + m : r;
 }
 
+// A value split by a positive divisor as beacon values are: the quotient truncated toward
+// zero and the remainder with the sign of the value (-250 by 100 gives -2 and -50).
+struct DecimalSplit {
+    int quotient;
+    int remainder;
+};
+inline DecimalSplit splitDecimal(int value, int divisor) { return {value / divisor, value % divisor}; }
+
 // (time mod 1000) div 500: 0 in the first half of every second, 1 in the second half. The
 // remainder is taken non-negative so that a clock before midnight still gives a lamp value.
 inline int blinkPhase(int timeMs) { return nonNegMod(timeMs, 1000) / 500; }

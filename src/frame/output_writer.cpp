@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "frame/numeric.h"
 #include "frame/plugin.h"
 
 namespace tovrin {
@@ -18,6 +19,8 @@ void writePacked(int* panel, int first, int count, std::uint32_t word) {
     for (int i = 0; i < count; ++i) panel[first + i] = packedElement(word, i);
 }
 
+int lit(bool on) { return on ? 1 : 0; }
+
 }  // namespace
 
 void writePanel(const Plugin& p, int* panel) {
@@ -29,6 +32,9 @@ void writePanel(const Plugin& p, int* panel) {
     const InstrumentDisplays& in = m.instruments;
     const NumberDisplay& num = m.number;
     const DistanceDisplay& dist = m.distance;
+    const Atc& atc = s.atc;
+    const int active = s.activeSystems;
+    const bool atcOnly = active == kSystemAtc;  // the ATC's own lamps show only then
     panel[0] = cab.key11Switch.state;
     panel[1] = cab.constantSpeed.lamp;
     panel[2] = p.vehicle.reverser == 1 || p.vehicle.reverser == -1 ? 1 : 0;
@@ -40,7 +46,9 @@ void writePanel(const Plugin& p, int* panel) {
     panel[8] = cab.firstNotchLamp.lamp;
     panel[9] = lamps.poweringLamp;
     panel[10] = lamps.regenLamp;
+    panel[11] = s.alarmLamp;
     panel[12] = s.brakeLamp;
+    panel[13] = s.atcSelect;
     panel[14] = lamps.reverserLamp;
     panel[15] = m.haltValueSlot;
     panel[16] = m.haltValueShown;
@@ -63,6 +71,12 @@ void writePanel(const Plugin& p, int* panel) {
     panel[35] = num.shownDigit(1);
     panel[36] = num.shownDigit(2);
     panel[37] = num.shownDigit(3);
+    panel[38] = s.selectLampPrimary;
+    panel[39] = s.selectLampSecondary;
+    panel[40] = active & kSystemSpeedCheckAts;
+    panel[41] = active & kSystemPatternAts;
+    panel[42] = s.patternAts.testLamp;
+    panel[43] = s.patternAts.approachAlarm;
     panel[50] = in.mrDigits.hundreds;
     panel[51] = in.mrDigits.tens;
     panel[52] = in.mrDigits.units;
@@ -98,6 +112,8 @@ void writePanel(const Plugin& p, int* panel) {
     writePacked(panel, 106, 6, in.ampBarsNeg);                            // 106 to 111
     writePacked(panel, 112, 6, in.ampBarsPos);                            // 112 to 117
     writePacked(panel, 118, 6, in.ampBarsKick);                           // 118 to 123
+    panel[141] = lit(s.stopLamp != 0 && active != 0);
+    panel[142] = active != 0 ? s.stopCode & 3 : 0;
     writeMasked(panel, 150, TrainInfoMonitor::kWipeSegments, m.wipeBar);  // 150 to 170
     panel[171] = m.haltContentShown;
     panel[172] = m.protectionOnLamp;
@@ -110,6 +126,18 @@ void writePanel(const Plugin& p, int* panel) {
     panel[181] = dist.distanceLongFlag;
     writePacked(panel, 185, 4, in.bcGauge);  // 185 to 188
     writePacked(panel, 189, 3, in.mrGauge);  // 189 to 191
+    panel[194] = active & kSystemAtc;
+    panel[195] = atc.selection1Lamp;
+    panel[196] = atc.selection2Lamp;
+    panel[197] = toIntSaturating(atc.patternLimitTenths);
+    panel[198] = atc.emergencyBrakeLamp;
+    panel[199] = atc.serviceBrakeLamp;
+    writeMasked(panel, 200, 19, static_cast<std::uint32_t>(atc.limitMask));  // 200 to 218
+    panel[219] = lit(atc.invalidCode != 0 && atcOnly);
+    panel[222] = atc.aspectClass & 2;
+    panel[223] = atc.aspectClass & 1;
+    panel[224] = lit(atc.advanceLamp != 0 && atcOnly);
+    panel[225] = lit(atc.patternActive != 0 && atcOnly);
 }
 
 void writeSound(const Plugin& p, int* sound) {
@@ -118,6 +146,7 @@ void writeSound(const Plugin& p, int* sound) {
     const CabState& cab = p.cab;
     const CabSoundEffects& fx = p.sounds;
     sound[0] = s.alarmBell;
+    sound[1] = s.alarmLoop;
     sound[2] = cab.key11Switch.click.output;
     sound[3] = fx.haltChimes.haltBeaconCue.output;
     sound[4] = fx.haltChimes.haltWindowCue.output;
@@ -126,8 +155,13 @@ void writeSound(const Plugin& p, int* sound) {
     sound[7] = fx.brakeAirCues.emergencyReleaseCue.output;
     sound[8] = fx.brakeAirCues.stepReleaseCue.output;
     sound[9] = fx.lowSpeedCue.lowSpeedCue.output;
+    sound[10] = s.atc.bellState.output;
+    sound[11] = s.atc.auxSound;
+    sound[13] = s.selectClick.output;
     sound[16] = fx.currentEdgeCues.currentOffCue.output;
     sound[17] = fx.currentEdgeCues.currentOnCue.output;
+    sound[18] = s.protectionSwitch.toOffSound.output;
+    sound[19] = s.protectionSwitch.toOnSound.output;
     sound[20] = p.vigilance.buzzer;
     sound[24] = fx.keyAndEmergencyCues.key7Loop;
     sound[25] = fx.keyAndEmergencyCues.key7ReleaseCue.output;
@@ -138,6 +172,7 @@ void writeSound(const Plugin& p, int* sound) {
     sound[36] = cab.standstillButton.pressSound.output;
     sound[37] = cab.standstillButton.releaseSound.output;
     sound[38] = p.monitor.pageClick.output;
+    sound[41] = s.patternAts.chime.output;
     sound[50] = fx.twoStageSounds.stage2StartCue.output;
     sound[51] = fx.twoStageSounds.stage2Loop.output;
     sound[52] = fx.twoStageSounds.stage1StartCue.output;

@@ -35,6 +35,9 @@ void Plugin::applyConfig(const PluginConfig& c) { config = c; }
 void Plugin::setVehicleSpec(const VehicleSpec& spec) {
     supervisor.protectionMode = 1;
     keyGuard = 0;
+    // Start-up of the equipment by Hoan.InitialState: the protection first, then the
+    // monitor's start-up page and the key-15 switch.
+    supervisor.onVehicleSpec(config, vehicle.speed);
     if (config.hoanInitialState != 0) {
         monitor.onStandardKey(false, config.monitorType, frame);
     } else {
@@ -51,6 +54,7 @@ void Plugin::setVehicleSpec(const VehicleSpec& spec) {
 void Plugin::initialize() {
     log.logLocation("init,", vehicle.location);
     vehicle.speed = 0.0;
+    supervisor.onInitialize();
     sounds.onInitialize();
     monitor.onInitialize(frame);
 }
@@ -66,7 +70,7 @@ HandleCommand Plugin::elapse(const VehicleStateIn& in, int* panel, int* sound) {
     const VehicleState& v = vehicle;
     const double speedMagnitude = std::fabs(v.speed);
     if (speedMagnitude >= 5.0 && speedMagnitude <= 6.0) sounds.lowSpeedCue.trigger();  // 4
-    // 5  protection supervisor
+    supervisor.update(v);  // 5
     if (handleCommands.brake == v.emergencyNotch && !v.standing()) {  // 6
         sounds.keyAndEmergencyCues.onEmergencyMoving();
     }
@@ -78,7 +82,9 @@ HandleCommand Plugin::elapse(const VehicleStateIn& in, int* panel, int* sound) {
     cab.constantSpeed.update(v, handleCommands.constantSpeed);                         // 11
     cab.firstNotchLamp.update(v);                                                      // 12
     cab.tractionLamps.update(v, supervisor.activeSystems == 0, config.kaijiFullStep);  // 13
-    // 14 start-up tests of the speed-check ATS, then of the pattern ATS
+    ProtectionSupervisor& s = supervisor;  // 14
+    s.speedCheckAts.runStartupTest(frame, s.brakeLamp, s.atc.bellState);
+    s.patternAts.runStartupTest(frame, s.brakeLamp, s.atc.bellState);
     sounds.brakeAirCues.update(handleCommands.brake, v.time, v.brakeNotches,  // 15
                                config.vehicleLeverDelay);
     vigilance.update(config.ebEnabled != 0, v.speed, v.time);                    // 16
@@ -98,7 +104,7 @@ HandleCommand Plugin::elapse(const VehicleStateIn& in, int* panel, int* sound) {
 void Plugin::endOfFrame() {
     key15Switch.click.endOfFrame();
     sounds.endOfFrame();
-    // supervisor's end of frame
+    supervisor.endOfFrame();
     cab.endOfFrame();
 }
 
@@ -145,126 +151,9 @@ void Plugin::setBrake(int notch) {
     vehicle.brakeHandle = notch;
     cab.firstNotchLamp.onBrakeHandle(vehicle.time);
     vigilance.acknowledge(vehicle.time);
-    if (notch >= vehicle.brakeNotches && vehicle.standing()) supervisor.atc.brakeDemand = 0;
+    supervisor.atc.onBrakeHandle(notch, vehicle.brakeNotches, vehicle.speed);
 }
 
 void Plugin::setReverser(int position) { vehicle.reverser = position; }
-
-void Plugin::keyDown(int key) {
-    const VehicleState& v = vehicle;
-    // Keys acting only on the first press ignore the host's auto-repeat of a held key.
-    const bool firstPress = keyGuard == 0;
-    const bool resetPosition = v.standing() && v.brakeAtEmergency();
-    switch (static_cast<unsigned>(key)) {
-        case 0:
-            sounds.key0Loop = kSoundLoop;
-            break;
-        case 3:
-            if (resetPosition) {
-                vigilance.release();
-                supervisor.brakeLamp = 0;
-                supervisor.alarmBell = kSoundStop;
-            }
-            break;
-        case 5:
-        case 6:
-            sounds.twoStageSounds.onKey(key, v.time);
-            break;
-        case 7:
-            if (v.standing()) sounds.keyAndEmergencyCues.onKey7Down();
-            break;
-        case 8:
-            if (firstPress) monitor.onStandardKey(true, config.monitorType, frame);
-            break;
-        case 9:
-            if (firstPress) monitor.onAlternateKey(true, config.monitorType, frame);
-            break;
-        case 11:
-            if (firstPress) cab.key11Switch.press();
-            break;
-        case 13:
-            cab.standstillButton.down();
-            break;
-        case 14:
-            if (firstPress && v.standing()) cab.reverserCut.press();
-            break;
-        case 15:
-            if (firstPress) key15Switch.press();
-            break;
-        default:
-            break;
-    }
-    keyGuard = wrapAdd(keyGuard, 1);
-}
-
-void Plugin::keyUp(int key) {
-    switch (static_cast<unsigned>(key)) {
-        case 0:
-            sounds.key0Loop = kSoundStop;
-            break;
-        case 2:
-            vigilance.acknowledge(vehicle.time);
-            break;
-        case 7:
-            sounds.keyAndEmergencyCues.onKey7Up(vehicle.standing());
-            break;
-        case 13:
-            cab.standstillButton.up();
-            break;
-        default:
-            break;
-    }
-    keyGuard = 0;
-}
-
-void Plugin::hornBlow(int type) {
-    if (type == 0 || type == 1) vigilance.acknowledge(vehicle.time);
-}
-
-void Plugin::doorOpen() {
-    log.logLocation("open,", vehicle.location);
-    vehicle.doorsClosed = false;
-    monitor.onDoorOpen(frame);
-}
-
-void Plugin::doorClose() {
-    log.logLocation("close,", vehicle.location);
-    vehicle.doorsClosed = true;
-    monitor.onDoorClose(vehicle);
-    sounds.doorChime.onDoorClose(vehicle.location, vehicle.time);
-}
-
-void Plugin::setSignal(int /*signal*/) {}
-
-void Plugin::setBeaconData(const BeaconData& beacon) {
-    log.logBeacon(vehicle.location, beacon.type, beacon.optional);
-    const int optional = beacon.optional;
-    switch (beacon.type) {
-        case 1:
-            sounds.doorChime.onBeacon(optional % 10000, optional / 10000);
-            break;
-        case 2:
-        case 3:
-            monitor.number.onBeacon(beacon.type, optional);
-            break;
-        case 53:
-            monitor.distance.onBeacon(optional);
-            break;
-        case 54:
-            if (!vehicle.standing()) sounds.haltChimes.onBeacon54();
-            break;
-        case 55:
-            if (!vehicle.standing()) {
-                sounds.haltChimes.arm(config.monitorHaltMode, 0, vehicle.location);
-                monitor.onHaltBeacon(optional, vehicle.location, config.monitorType);
-            }
-            break;
-        case 70:
-            monitor.onStationBeacon(optional);
-            break;
-        default:
-            break;
-    }
-}
 
 }  // namespace tovrin

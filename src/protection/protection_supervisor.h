@@ -2,6 +2,9 @@
 // in charge and holds the alarm outputs they share.
 #pragma once
 
+#include "frame/plugin_config.h"
+#include "frame/sound_command.h"
+#include "frame/vehicle_state.h"
 #include "protection/atc.h"
 #include "protection/ato.h"
 #include "protection/pattern_ats.h"
@@ -15,17 +18,62 @@ inline constexpr int kSystemAtc = 1;
 inline constexpr int kSystemPatternAts = 2;
 inline constexpr int kSystemSpeedCheckAts = 4;
 
+// The three-position start-up switch (key 12): off, then on in the line's mode. It only
+// advances; a vehicle specification sets it back.
+struct ProtectionSwitch {
+    int position = 0;
+    PlayOnceState toOffSound;  // sound 18: reached position 1
+    PlayOnceState toOnSound;   // sound 19: reached position 2
+};
+
 struct ProtectionSupervisor {
+    // Start-up of the protection for a new vehicle, by Hoan.InitialState.
+    void onVehicleSpec(const PluginConfig& config, double speed);
+    void onInitialize();
+    // Runs the systems in charge for this frame, then the shared alarm and next-stop lamps.
+    void update(const VehicleState& v);
+    // Hands this frame's one-shot sounds to the outputs.
+    void endOfFrame();
+    void onDoorClose();
+    void onDoorOpen();
+    // Beacon 100: the protection system the line requires.
+    void onModeBeacon(int optional, const PluginConfig& config, double speed);
+    // Beacons 200 and 201: the next stop's code (and, for 200, the TASC's stop point).
+    void onStopBeacon(int type, int optional);
+    // Puts the system of protectionMode in charge.
+    void applyMode(double speed);
+    // Key 10's cycle: pattern ATS, ATC selection 1, ATC selection 2 (unless metro only).
+    void stepAtcSelection(const PluginConfig& config);
+    void onSelectKey(const PluginConfig& config);
+    // Key 12: the ProtectionSwitch advances one position.
+    void onProtectionSwitchKey(const PluginConfig& config, const FrameCounter& frame, double speed);
+
+    // 0 speed-check ATS, 1 pattern ATS, 2 ATC selection 1, 3 ATC selection 2.
     int protectionMode = 1;
+    // Bits kSystem*; 3 and 5: the older system still runs while the ATC stands by.
     int activeSystems = 0;
+    int atcSelect = 0;            // panel 13
+    int selectLampPrimary = 1;    // panel 38
+    int selectLampSecondary = 0;  // panel 39
+    int stopCodePending = 0;
+    int stopCode = 0;  // panel 142 shows its low two bits
+    int stopLamp = 0;  // panel 141
+    bool stopLampBlinking = false;
+    int alarmLamp = 0;  // panel 11
+    int alarmLoop = 0;  // sound 1
     int brakeLamp = 0;  // panel 12
     int alarmBell = 0;  // sound 0
+    PlayOnceState selectClick;  // sound 13
+    ProtectionSwitch protectionSwitch;
 
     Atc atc;
     PatternAts patternAts;
     SpeedCheckAts speedCheckAts;
     Tasc tasc;
     Ato ato;
+
+private:
+    void makeAtcOnlySystem();
 };
 
 }  // namespace tovrin

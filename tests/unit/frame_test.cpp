@@ -36,6 +36,7 @@ TEST(FrameCounter, ElapseAdvancesItFromOne) {
 
 TEST(VehicleValues, TakenFromTheHostWithDerivedValues) {
     Rig r;
+    r.p.setBrake(r.p.vehicle.emergencyNotch);  // so the first frame's brake command is known
     r.in.time = 1000;
     r.in.location = 12.5;
     r.in.speed = 36.0f;

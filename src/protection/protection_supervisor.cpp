@@ -1,0 +1,173 @@
+#include "protection/protection_supervisor.h"
+
+#include "frame/numeric.h"
+
+namespace tovrin {
+namespace {
+
+constexpr double kStopLampSteadySpeed = 8.0;  // km/h
+
+}  // namespace
+
+void ProtectionSupervisor::onVehicleSpec(const PluginConfig& config, double speed) {
+    protectionMode = 1;
+    if (config.hoanInitialState == 0) {
+        // Nothing in charge: the emergency brake holds until the driver works the switch.
+        activeSystems = 0;
+        atc.reset();
+        protectionSwitch.position = 0;
+    } else {
+        applyMode(speed);
+        protectionSwitch.position = 2;
+    }
+}
+
+void ProtectionSupervisor::onInitialize() {
+    atc.clear();
+    patternAts.reset();
+    alarmBell = kSoundStop;
+}
+
+void ProtectionSupervisor::applyMode(double speed) {
+    switch (protectionMode) {
+        case 0:
+            atc.reset();
+            activeSystems = kSystemSpeedCheckAts;
+            patternAts.requestChime(speed);
+            break;
+        case 1:
+            atc.reset();
+            activeSystems = kSystemPatternAts;
+            patternAts.requestChime(speed);
+            break;
+        case 2:
+        case 3:
+            // The ATC joins; while an older system is in charge it only stands by.
+            if (atcSelect != 2) atc.selection1Lamp = 1;
+            activeSystems |= kSystemAtc;
+            atc.applyCode(true, activeSystems);
+            break;
+        default:
+            atc.reset();
+            activeSystems = kSystemPatternAts;
+            break;
+    }
+}
+
+void ProtectionSupervisor::makeAtcOnlySystem() {
+    activeSystems = kSystemAtc;
+    atc.applyCode(true, activeSystems);
+}
+
+void ProtectionSupervisor::stepAtcSelection(const PluginConfig& config) {
+    if (config.hoanEnableAtc == 0 || activeSystems == 0) return;
+    ++atcSelect;
+    if (atcSelect == 3 || (atcSelect == 2 && config.atcMetroOnly == 1)) atcSelect = 0;
+    switch (atcSelect) {
+        case 0:
+            atc.reset();
+            activeSystems = kSystemPatternAts;
+            atc.selection2Lamp = 0;
+            selectLampPrimary = 1;
+            selectLampSecondary = 0;
+            atc.selection1Lamp = 0;
+            break;
+        case 1:
+            makeAtcOnlySystem();
+            atc.selection1Lamp = 1;
+            atc.selection2Lamp = 0;
+            selectLampPrimary = 1;
+            selectLampSecondary = 0;
+            break;
+        default:
+            makeAtcOnlySystem();
+            atc.selection2Lamp = 1;
+            selectLampPrimary = 0;
+            selectLampSecondary = 1;
+            atc.selection1Lamp = 0;
+            break;
+    }
+}
+
+void ProtectionSupervisor::onSelectKey(const PluginConfig& config) {
+    stepAtcSelection(config);
+    selectClick.play();
+}
+
+void ProtectionSupervisor::onModeBeacon(int optional, const PluginConfig& config, double speed) {
+    protectionMode = optional;
+    if (config.atcMetroOnly == 1 && protectionMode > 2) protectionMode = 2;
+    if (config.hoanEnableAtc == 0 && protectionMode > 1) protectionMode = 1;
+    // While the protection is off the mode waits for the switch.
+    if (activeSystems != 0) applyMode(speed);
+}
+
+void ProtectionSupervisor::onProtectionSwitchKey(const PluginConfig& config, const FrameCounter& frame,
+                                                 double speed) {
+    ProtectionSwitch& s = protectionSwitch;
+    if (s.position >= 2) {
+        // Past the on position every press is ignored; the position stops counting at 3.
+        s.position = 3;
+        return;
+    }
+    ++s.position;
+    if (s.position == 1) {
+        atc.reset();
+        activeSystems = 0;
+        s.toOffSound.play();
+        return;
+    }
+    applyMode(speed);
+    switch (protectionMode) {
+        case 0: speedCheckAts.powerOnStart(frame); break;
+        case 1: patternAts.powerOnStart(frame); break;
+        case 2: stepAtcSelection(config); break;
+        case 3:
+            stepAtcSelection(config);
+            stepAtcSelection(config);
+            break;
+        default: break;
+    }
+    s.toOnSound.play();
+}
+
+void ProtectionSupervisor::update(const VehicleState& v) {
+    if ((activeSystems & kSystemSpeedCheckAts) != 0) speedCheckAts.update(v.speed, alarmLamp);
+    if ((activeSystems & kSystemPatternAts) != 0) patternAts.update(v, alarmLamp, brakeLamp);
+    if (activeSystems == kSystemAtc) atc.update(v);
+    alarmLoop = alarmLamp != 0 ? kSoundLoop : kSoundStop;
+    if (stopLampBlinking) {
+        stopLamp = blinkPhase(v.time);
+        if (v.speed > kStopLampSteadySpeed) {
+            stopLamp = 1;
+            stopLampBlinking = false;
+        }
+    }
+}
+
+void ProtectionSupervisor::endOfFrame() {
+    selectClick.endOfFrame();
+    atc.endOfFrame();
+    patternAts.endOfFrame();
+    protectionSwitch.toOffSound.endOfFrame();
+    protectionSwitch.toOnSound.endOfFrame();
+}
+
+void ProtectionSupervisor::onStopBeacon([[maybe_unused]] int type, int optional) {
+    // The last decimal digit is the code, with the sign of the value. A type-200 beacon's
+    // other digits are the TASC's stop point.
+    stopCodePending = optional % 10;
+}
+
+void ProtectionSupervisor::onDoorClose() {
+    stopCode = stopCodePending;
+    if (stopCode == 0) stopLamp = 0;
+    stopCodePending = 0;
+    if (stopLamp == 0 && stopCode != 0) stopLampBlinking = true;
+}
+
+void ProtectionSupervisor::onDoorOpen() {
+    if (stopCode == 1) stopLamp = 0;
+}
+
+}  // namespace tovrin
