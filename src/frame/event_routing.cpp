@@ -1,6 +1,7 @@
 // Host events between frames: cab keys, horn, doors, signal aspects and beacons, tested and
 // decoded here and handed to the devices at once. Their effect on the handle commands shows
 // in the next frame.
+#include <cstdint>
 #include <iterator>
 
 #include "frame/numeric.h"
@@ -38,6 +39,9 @@ constexpr KeyRule kKeyRules[] = {
     {true, false, false, false, false},   // 15 key-15 switch
 };
 
+// Frames from switching the protection on to the monitor's change of screen.
+constexpr std::uint32_t kSwitchScreenDelayFrames = 50;
+
 bool keyMayAct(const Plugin& p, const KeyRule& rule) {
     const VehicleState& v = p.vehicle;
     if (rule.firstPressOnly && p.keyGuard != 0) return false;
@@ -57,8 +61,12 @@ void Plugin::keyDown(int key) {
         ProtectionSupervisor& s = supervisor;
         const VehicleState& v = vehicle;
         switch (k) {
-            case 0: sounds.key0Loop = kSoundLoop; break;
-            case 1: panelToggleSwitch = 1 - panelToggleSwitch; break;
+            case 0:
+                sounds.key0Loop = kSoundLoop;
+                break;
+            case 1:
+                panelToggleSwitch = 1 - panelToggleSwitch;
+                break;
             case 3:  // the reset key
                 s.speedCheckAts.release(s.brakeLamp);
                 s.patternAts.release(s.brakeLamp);
@@ -66,19 +74,48 @@ void Plugin::keyDown(int key) {
                 s.brakeLamp = 0;
                 s.alarmBell = kSoundStop;
                 break;
-            case 4: s.tasc.onCancelKey(); break;
+            case 4:
+                s.tasc.onCancelKey();
+                break;
             case 5:
-            case 6: sounds.twoStageSounds.onKey(key, v.time); break;
-            case 7: sounds.keyAndEmergencyCues.onKey7Down(); break;
-            case 8: monitor.onStandardKey(true, config.monitorType, frame); break;
-            case 9: monitor.onAlternateKey(true, config.monitorType, frame); break;
-            case 10: s.onSelectKey(config); break;
-            case 11: cab.key11Switch.press(); break;
-            case 12: s.onProtectionSwitchKey(config, frame, v.speed); break;
-            case 13: cab.standstillButton.down(); break;
-            case 14: cab.reverserCut.press(); break;
-            case 15: key15Switch.press(); break;
-            default: break;
+            case 6:
+                sounds.twoStageSounds.onKey(key, v.time);
+                break;
+            case 7:
+                sounds.keyAndEmergencyCues.onKey7Down();
+                break;
+            case 8:
+                monitor.onStandardKey(true, config.monitorType, frame);
+                break;
+            case 9:
+                monitor.onAlternateKey(true, config.monitorType, frame);
+                break;
+            case 10:
+                s.onSelectKey(config);
+                break;
+            case 11:
+                cab.key11Switch.press();
+                break;
+            case 12:
+                if (s.onProtectionSwitchKey(config, frame, v.speed)) {
+                    // The monitor fills its screen if it shows anything, else clears it.
+                    const bool showing = monitor.alternatePage != 0 || (monitor.wipeBar & 1u) != 0;
+                    monitor.requestScreenChange(
+                        showing ? TrainInfoMonitor::kFill : TrainInfoMonitor::kClear,
+                        kSwitchScreenDelayFrames, frame);
+                }
+                break;
+            case 13:
+                cab.standstillButton.down();
+                break;
+            case 14:
+                cab.reverserCut.press();
+                break;
+            case 15:
+                key15Switch.press();
+                break;
+            default:
+                break;
         }
     }
     keyGuard = wrapAdd(keyGuard, 1);
@@ -86,11 +123,20 @@ void Plugin::keyDown(int key) {
 
 void Plugin::keyUp(int key) {
     switch (static_cast<unsigned>(key)) {
-        case 0: sounds.key0Loop = kSoundStop; break;
-        case 2: vigilance.acknowledge(vehicle.time); break;
-        case 7: sounds.keyAndEmergencyCues.onKey7Up(vehicle.standing()); break;
-        case 13: cab.standstillButton.up(); break;
-        default: break;
+        case 0:
+            sounds.key0Loop = kSoundStop;
+            break;
+        case 2:
+            vigilance.acknowledge(vehicle.time);
+            break;
+        case 7:
+            sounds.keyAndEmergencyCues.onKey7Up(vehicle.standing());
+            break;
+        case 13:
+            cab.standstillButton.up();
+            break;
+        default:
+            break;
     }
     // Any release, of any key, re-arms the first-press-only keys.
     keyGuard = 0;
@@ -137,15 +183,21 @@ void Plugin::setBeaconData(const BeaconData& beacon) {
             break;
         }
         case 2:
-        case 3: monitor.number.onBeacon(beacon.type, beacon.optional); break;
+        case 3:
+            monitor.number.onBeacon(beacon.type, beacon.optional);
+            break;
         case 4: {
             // Code in the last two digits, reference position in metres in the rest.
             const DecimalSplit d = splitDecimal(beacon.optional, 100);
             s.patternAts.addRestriction(d.remainder, d.quotient);
             break;
         }
-        case 5: s.patternAts.setDefaultSpeed(beacon.optional); break;
-        case 7: s.atc.onBeacon(beacon.type, beacon.optional, beacon.signal, speed); break;
+        case 5:
+            s.patternAts.setDefaultSpeed(beacon.optional);
+            break;
+        case 7:
+            s.atc.onBeacon(beacon.type, beacon.optional, beacon.signal, speed);
+            break;
         case 22:
             s.patternAts.setTargetDistance(static_cast<double>(beacon.distance));
             s.patternAts.shiftCode(beacon.optional);
@@ -158,9 +210,15 @@ void Plugin::setBeaconData(const BeaconData& beacon) {
             break;
         case 40:
         case 41:
-        case 42: s.speedCheckAts.onCheckSpeedBeacon(beacon.type, beacon.signal, s.alarmLamp); break;
-        case 43: s.speedCheckAts.onStopAspectBeacon(beacon.signal, s.alarmLamp); break;
-        case 53: monitor.distance.onBeacon(beacon.optional); break;
+        case 42:
+            s.speedCheckAts.onCheckSpeedBeacon(beacon.type, beacon.signal, s.alarmLamp);
+            break;
+        case 43:
+            s.speedCheckAts.onStopAspectBeacon(beacon.signal, s.alarmLamp);
+            break;
+        case 53:
+            monitor.distance.onBeacon(beacon.optional);
+            break;
         case 54:
             if (!vehicle.standing()) sounds.haltChimes.onBeacon54();
             break;
@@ -179,12 +237,21 @@ void Plugin::setBeaconData(const BeaconData& beacon) {
                 s.patternAts.onSpeedCheckBeacon(beacon.optional, speed, s.alarmLamp);
             }
             break;
-        case 70: monitor.onStationBeacon(beacon.optional); break;
-        case 100: s.onModeBeacon(beacon.optional, config, speed); break;
-        case 120: s.ato.onPermitBeacon(beacon.optional); break;
+        case 70:
+            monitor.onStationBeacon(beacon.optional);
+            break;
+        case 100:
+            s.onModeBeacon(beacon.optional, config, speed);
+            break;
+        case 120:
+            s.ato.onPermitBeacon(beacon.optional);
+            break;
         case 200:
-        case 201: s.onStopBeacon(beacon.type, beacon.optional); break;
-        default: break;  // types the line does not use, and anything out of range
+        case 201:
+            s.onStopBeacon(beacon.type, beacon.optional);
+            break;
+        default:
+            break;  // types the line does not use, and anything out of range
     }
 }
 

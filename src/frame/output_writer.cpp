@@ -109,9 +109,9 @@ void writePanel(const Plugin& p, int* panel) {
     panel[103] = in.ampDigitsNeg.hundreds;
     panel[104] = in.ampDigitsNeg.tens;
     panel[105] = in.ampDigitsNeg.units;
-    writePacked(panel, 106, 6, in.ampBarsNeg);                            // 106 to 111
-    writePacked(panel, 112, 6, in.ampBarsPos);                            // 112 to 117
-    writePacked(panel, 118, 6, in.ampBarsKick);                           // 118 to 123
+    writePacked(panel, 106, 6, in.ampBarsNeg);   // 106 to 111
+    writePacked(panel, 112, 6, in.ampBarsPos);   // 112 to 117
+    writePacked(panel, 118, 6, in.ampBarsKick);  // 118 to 123
     panel[141] = lit(s.stopLamp != 0 && active != 0);
     panel[142] = active != 0 ? s.stopCode & 3 : 0;
     writeMasked(panel, 150, TrainInfoMonitor::kWipeSegments, m.wipeBar);  // 150 to 170

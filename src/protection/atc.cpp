@@ -71,7 +71,8 @@ void Atc::update(const VehicleState& v) {
             releaseTime = wrapAdd(v.time, kDemandDelayMs);
         }
         if (overSpeed) {
-            if (v.time >= releaseTime && speed >= currentLimit + kFullServiceMargin) brakeDemand = 2;
+            if (v.time >= releaseTime && speed >= currentLimit + kFullServiceMargin)
+                brakeDemand = 2;
         } else if (v.time >= releaseTime && !atEmergencyNotch) {
             brakeDemand = 0;
         }
@@ -120,7 +121,8 @@ void Atc::onBeacon(int type, int optional, int beaconSignal, double speed) {
         if (patternActive == 1 || speed == 0.0) {
             advanceLamp = 0;
         } else {
-            const bool warn = beaconSignal == 35 || beaconSignal == 36 || beaconSignal < signalAspect;
+            const bool warn =
+                beaconSignal == 35 || beaconSignal == 36 || beaconSignal < signalAspect;
             advanceLamp = warn ? 1 : 0;
         }
     }

@@ -8,7 +8,7 @@ namespace tovrin {
 
 // What the ATC makes of one signal aspect index.
 struct AtcCode {
-    double limit;     // km/h
+    double limit;  // km/h
     bool valid;
     int aspectClass;  // 2 running speed, 1 stop code, 0 other
     int limitMask;    // one bit per limit lamp (bit n = n × 5 km/h), 0 = no lamp
@@ -34,8 +34,8 @@ struct Atc {
     void onBrakeHandle(int brakeHandle, int brakeNotches, double speed);
     void endOfFrame() { bellState.endOfFrame(); }
 
-    PlayOnceState bellState;  // sound 10
-    int releaseTime = 0;      // ms: the demand may be raised to 2 or released from then on
+    PlayOnceState bellState;       // sound 10
+    int releaseTime = 0;           // ms: the demand may be raised to 2 or released from then on
     double patternDistance = 0.0;  // m left in the code-35 stop pattern
     bool overSpeed = false;        // at or above the limit + 2 km/h in this frame
     bool prevOverSpeed = false;
@@ -43,13 +43,13 @@ struct Atc {
     int auxSound = kSoundStop;        // sound 11, never sounded
     double patternLimitTenths = 0.0;  // stop-pattern limit in 0.1 km/h, 0 outside it; panel 197
     int signalAspect = 0;
-    int selection1Lamp = 0;  // panel 195, written by the supervisor
-    int selection2Lamp = 0;  // panel 196, written by the supervisor
-    int invalidCode = 0;     // panel 219 while the ATC alone is in charge
-    int patternActive = 0;   // panel 225 while the ATC alone is in charge
-    int advanceLamp = 0;     // panel 224 while the ATC alone is in charge
-    int aspectClass = 0;     // panels 222, 223
-    int limitMask = 0;       // panels 200 to 218
+    int selection1Lamp = 0;      // panel 195, written by the supervisor
+    int selection2Lamp = 0;      // panel 196, written by the supervisor
+    int invalidCode = 0;         // panel 219 while the ATC alone is in charge
+    int patternActive = 0;       // panel 225 while the ATC alone is in charge
+    int advanceLamp = 0;         // panel 224 while the ATC alone is in charge
+    int aspectClass = 0;         // panels 222, 223
+    int limitMask = 0;           // panels 200 to 218
     int serviceBrakeLamp = 0;    // panel 199
     int emergencyBrakeLamp = 0;  // panel 198
     double currentLimit = 0.0;   // km/h; in the stop pattern, the pattern limit

@@ -8,7 +8,7 @@ namespace tovrin {
 namespace {
 
 constexpr double kUnrestrictedSpeed = 100.0;
-constexpr double kFarAway = 10000000.0;  // m: no target point until a target beacon
+constexpr double kFarAway = 10000000.0;       // m: no target point until a target beacon
 constexpr double kRestrictionOffset = 300.0;  // m from a restriction beacon's position to its start
 constexpr double kMargin = 5.0;               // km/h
 constexpr int kTopRestrictionSpeed = 120;
@@ -66,11 +66,21 @@ void PatternAts::recomputeTarget() {
         }
     }
     switch (aspect) {
-        case 0: signalSpeed = 0.0; break;
-        case 1: signalSpeed = 25.0; break;
-        case 2: signalSpeed = 45.0; break;
-        case 3: signalSpeed = 75.0; break;
-        default: signalSpeed = defaultSpeed; break;
+        case 0:
+            signalSpeed = 0.0;
+            break;
+        case 1:
+            signalSpeed = 25.0;
+            break;
+        case 2:
+            signalSpeed = 45.0;
+            break;
+        case 3:
+            signalSpeed = 75.0;
+            break;
+        default:
+            signalSpeed = defaultSpeed;
+            break;
     }
 }
 
@@ -118,7 +128,8 @@ void PatternAts::update(const VehicleState& v, int& alarmLamp, int& brakeLamp) {
     std::size_t j = 1;
     for (std::size_t i = 1; i < restrictionStarts.size(); ++i) {
         if (restrictionStarts[i] > location) {
-            const double curve = brakingCurve(restrictionSpeeds[i], restrictionStarts[i] - location);
+            const double curve =
+                brakingCurve(restrictionSpeeds[i], restrictionStarts[i] - location);
             if (listLimit > curve) listLimit = curve;
         } else if (restrictionStarts[i] >= restrictionStarts[j]) {
             listLimit = restrictionSpeeds[i];
@@ -155,10 +166,17 @@ void PatternAts::update(const VehicleState& v, int& alarmLamp, int& brakeLamp) {
     if (!serviceBrake) return;
     bool released = false;
     switch (brakeReason) {
-        case 1: released = listLimit - kMargin > speed; break;
-        case 2: released = targetSpeed > speed || patternSpeed - kMargin > speed; break;
-        case 3: released = signalSpeed > speed; break;
-        default: break;  // a speed-check demand waits for the reset key
+        case 1:
+            released = listLimit - kMargin > speed;
+            break;
+        case 2:
+            released = targetSpeed > speed || patternSpeed - kMargin > speed;
+            break;
+        case 3:
+            released = signalSpeed > speed;
+            break;
+        default:
+            break;  // a speed-check demand waits for the reset key
     }
     if (released) release(brakeLamp);
 }

@@ -74,7 +74,7 @@ struct PatternAts {
     int testLamp = 0;       // panel 42
     int savedBrakeLamp = 0;
 
-private:
+  private:
     void registerRestrictions(const VehicleState& v);
 };
 

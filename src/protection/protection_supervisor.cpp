@@ -102,33 +102,41 @@ void ProtectionSupervisor::onModeBeacon(int optional, const PluginConfig& config
     if (activeSystems != 0) applyMode(speed);
 }
 
-void ProtectionSupervisor::onProtectionSwitchKey(const PluginConfig& config, const FrameCounter& frame,
-                                                 double speed) {
+bool ProtectionSupervisor::onProtectionSwitchKey(const PluginConfig& config,
+                                                 const FrameCounter& frame, double speed) {
     ProtectionSwitch& s = protectionSwitch;
     if (s.position >= 2) {
         // Past the on position every press is ignored; the position stops counting at 3.
         s.position = 3;
-        return;
+        return false;
     }
     ++s.position;
     if (s.position == 1) {
         atc.reset();
         activeSystems = 0;
         s.toOffSound.play();
-        return;
+        return false;
     }
     applyMode(speed);
     switch (protectionMode) {
-        case 0: speedCheckAts.powerOnStart(frame); break;
-        case 1: patternAts.powerOnStart(frame); break;
-        case 2: stepAtcSelection(config); break;
+        case 0:
+            speedCheckAts.powerOnStart(frame);
+            break;
+        case 1:
+            patternAts.powerOnStart(frame);
+            break;
+        case 2:
+            stepAtcSelection(config);
+            break;
         case 3:
             stepAtcSelection(config);
             stepAtcSelection(config);
             break;
-        default: break;
+        default:
+            break;
     }
     s.toOnSound.play();
+    return true;
 }
 
 void ProtectionSupervisor::update(const VehicleState& v) {

@@ -45,8 +45,9 @@ struct ProtectionSupervisor {
     // Key 10's cycle: pattern ATS, ATC selection 1, ATC selection 2 (unless metro only).
     void stepAtcSelection(const PluginConfig& config);
     void onSelectKey(const PluginConfig& config);
-    // Key 12: the ProtectionSwitch advances one position.
-    void onProtectionSwitchKey(const PluginConfig& config, const FrameCounter& frame, double speed);
+    // Key 12: the ProtectionSwitch advances one position. True when this press switched the
+    // protection on; the monitor then changes its screen.
+    bool onProtectionSwitchKey(const PluginConfig& config, const FrameCounter& frame, double speed);
 
     // 0 speed-check ATS, 1 pattern ATS, 2 ATC selection 1, 3 ATC selection 2.
     int protectionMode = 1;
@@ -59,10 +60,10 @@ struct ProtectionSupervisor {
     int stopCode = 0;  // panel 142 shows its low two bits
     int stopLamp = 0;  // panel 141
     bool stopLampBlinking = false;
-    int alarmLamp = 0;  // panel 11
-    int alarmLoop = 0;  // sound 1
-    int brakeLamp = 0;  // panel 12
-    int alarmBell = 0;  // sound 0
+    int alarmLamp = 0;          // panel 11
+    int alarmLoop = 0;          // sound 1
+    int brakeLamp = 0;          // panel 12
+    int alarmBell = 0;          // sound 0
     PlayOnceState selectClick;  // sound 13
     ProtectionSwitch protectionSwitch;
 
@@ -72,7 +73,7 @@ struct ProtectionSupervisor {
     Tasc tasc;
     Ato ato;
 
-private:
+  private:
     void makeAtcOnlySystem();
 };
 

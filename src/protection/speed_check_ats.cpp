@@ -66,7 +66,8 @@ void SpeedCheckAts::powerOnStart(const FrameCounter& frame) {
     testEndFrame = frame.after(55);
 }
 
-void SpeedCheckAts::runStartupTest(const FrameCounter& frame, int& brakeLamp, PlayOnceState& atcBell) {
+void SpeedCheckAts::runStartupTest(const FrameCounter& frame, int& brakeLamp,
+                                   PlayOnceState& atcBell) {
     if (frame.reached(testStartFrame)) {
         savedBrakeLamp = brakeLamp;
         brakeLamp = 1;

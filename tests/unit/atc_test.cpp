@@ -39,12 +39,14 @@ TEST(Atc, CodeTable) {
         int lamp;  // lit limit lamp 0..18, or -1 for none
     };
     const Case cases[] = {
-        {0, 0, false, 0, -1},   {9, 0, false, 0, -1},  {10, 0, true, 1, 0},    {11, 5, true, 2, 1},
-        {19, 45, true, 2, 9},   {27, 85, true, 2, 17}, {28, 90, true, 2, 18},  {33, 90, true, 2, 18},
-        {34, 0, false, 0, 0},   {35, 35, true, 1, -1}, {36, 0, false, 0, -1},  {37, 0, false, 0, 0},
-        {100, 0, false, 0, 0},  {101, 0, false, 0, -1}, {102, 0, true, 1, 0},  {103, 15, true, 2, 3},
-        {104, 25, true, 2, 5},  {105, 45, true, 2, 9},  {106, 55, true, 2, 11}, {107, 65, true, 2, 13},
-        {108, 75, true, 2, 15}, {109, 90, true, 2, 18}, {112, 90, true, 2, 18}, {113, 0, false, 0, 0},
+        {0, 0, false, 0, -1},   {9, 0, false, 0, -1},      {10, 0, true, 1, 0},
+        {11, 5, true, 2, 1},    {19, 45, true, 2, 9},      {27, 85, true, 2, 17},
+        {28, 90, true, 2, 18},  {33, 90, true, 2, 18},     {34, 0, false, 0, 0},
+        {35, 35, true, 1, -1},  {36, 0, false, 0, -1},     {37, 0, false, 0, 0},
+        {100, 0, false, 0, 0},  {101, 0, false, 0, -1},    {102, 0, true, 1, 0},
+        {103, 15, true, 2, 3},  {104, 25, true, 2, 5},     {105, 45, true, 2, 9},
+        {106, 55, true, 2, 11}, {107, 65, true, 2, 13},    {108, 75, true, 2, 15},
+        {109, 90, true, 2, 18}, {112, 90, true, 2, 18},    {113, 0, false, 0, 0},
         {-1, 0, false, 0, 0},   {INT_MIN, 0, false, 0, 0}, {INT_MAX, 0, false, 0, 0},
     };
     for (const Case& c : cases) {
@@ -189,9 +191,9 @@ TEST(Atc, AdvanceWarningLamp) {
         int lamp;
     };
     const Case cases[] = {
-        {7, 1, 0, 30, 1},  {7, 2, 0, 30, 0},  {7, 1, 0, 0, 1},    {31, 0, 18, 30, 1},
-        {31, 0, 19, 30, 0}, {31, 0, 25, 30, 0}, {31, 0, 35, 30, 1}, {31, 0, 36, 30, 1},
-        {31, 0, 18, 0, 0},
+        {7, 1, 0, 30, 1},   {7, 2, 0, 30, 0},   {7, 1, 0, 0, 1},
+        {31, 0, 18, 30, 1}, {31, 0, 19, 30, 0}, {31, 0, 25, 30, 0},
+        {31, 0, 35, 30, 1}, {31, 0, 36, 30, 1}, {31, 0, 18, 0, 0},
     };
     for (const Case& c : cases) {
         Line r;
@@ -200,7 +202,8 @@ TEST(Atc, AdvanceWarningLamp) {
         r.atc().advanceLamp = 1 - c.lamp;
         r.p.setBeaconData({c.type, c.beaconSignal, 0.0f, c.optional});
         r.frame(c.speed);
-        EXPECT_EQ(r.panel[224], c.lamp) << c.type << " signal " << c.beaconSignal << " at " << c.speed;
+        EXPECT_EQ(r.panel[224], c.lamp)
+            << c.type << " signal " << c.beaconSignal << " at " << c.speed;
     }
     Line r;
     r.p.setSignal(35);
@@ -220,7 +223,7 @@ TEST(Atc, DemandKeptAcrossAChangeOfSystemUntilTheHandleReleasesIt) {
     EXPECT_EQ(r.atc().brakeDemand, 1);
     r.frames(20, 30.0);
     EXPECT_EQ(r.atc().brakeDemand, 1);  // not recomputed while another system is in charge
-    r.p.setBrake(8);  // full service while moving: kept
+    r.p.setBrake(8);                    // full service while moving: kept
     EXPECT_EQ(r.atc().brakeDemand, 1);
     r.frame(0.0);
     r.p.setBrake(7);

@@ -33,12 +33,13 @@ std::set<int> listedPanel() {
     return s;
 }
 
-const std::set<int> kListedSound = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 13, 16, 17, 18, 19, 20,
-                                    24, 25, 26, 30, 34, 35, 36, 37, 38, 41, 50, 51, 52, 53, 70, 71, 72};
+const std::set<int> kListedSound = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+                                    13, 16, 17, 18, 19, 20, 24, 25, 26, 30, 34, 35,
+                                    36, 37, 38, 41, 50, 51, 52, 53, 70, 71, 72};
 
 // Rows of the protection equipment, written in every frame.
-const int kProtectionPanel[] = {11,  12,  13,  38,  39,  40,  41,  42,  43,  141, 142, 194, 195, 196, 197,
-                                198, 199, 200, 209, 218, 219, 222, 223, 224, 225};
+const int kProtectionPanel[] = {11,  12,  13,  38,  39,  40,  41,  42,  43,  141, 142, 194, 195,
+                                196, 197, 198, 199, 200, 209, 218, 219, 222, 223, 224, 225};
 const int kProtectionSound[] = {0, 1, 10, 11, 13, 18, 19, 41};
 
 TEST(Outputs, UnlistedIndicesAreNeverWritten) {
@@ -93,7 +94,8 @@ TEST(Outputs, PatternLimitTruncatedToTenths) {
         double tenths;
         int shown;
     };
-    for (const Case& c : {Case{347.9, 347}, Case{75.0, 75}, Case{1e300, INT_MAX}, Case{-1e300, INT_MIN}}) {
+    for (const Case& c :
+         {Case{347.9, 347}, Case{75.0, 75}, Case{1e300, INT_MAX}, Case{-1e300, INT_MIN}}) {
         r.p.supervisor.atc.patternLimitTenths = c.tenths;
         r.frame();
         EXPECT_EQ(r.panel[197], c.shown) << c.tenths;

@@ -22,7 +22,9 @@ struct Line : Rig {
         in.speed = static_cast<float>(speed);
         return p.elapse(in, panel.data(), sound.data());
     }
-    void beacon(int type, int optional, float distance = 0.0f) { p.setBeaconData({type, 0, distance, optional}); }
+    void beacon(int type, int optional, float distance = 0.0f) {
+        p.setBeaconData({type, 0, distance, optional});
+    }
     PatternAts& ats() { return p.supervisor.patternAts; }
 };
 
@@ -69,7 +71,7 @@ TEST(PatternAts, RegistrationOfRestrictionBeacons) {
     r.beacon(4, 600 * 100 + 5);   // reference ahead of the train: dropped
     r.beacon(4, 400 * 100 + 30);  // codes above 24 give 120 km/h
     r.beacon(4, 450 * 100 + 24);
-    r.beacon(4, 480 * 100 + 0);   // code 0: only the release position
+    r.beacon(4, 480 * 100 + 0);  // code 0: only the release position
     r.at(500.0, 0.0);
     const PatternAts& a = r.ats();
     ASSERT_EQ(a.restrictionSpeeds.size(), 3u);
@@ -122,12 +124,12 @@ TEST(PatternAts, TargetSpeedByTheLastTwoCodesAndTheAspect) {
         double target;
     };
     const Case cases[] = {
-        {3, 3, 2, 0},   {3, 3, 4, 45},  {3, 3, 5, 100}, {3, 3, 6, 100}, {3, 3, 7, 100},
-        {3, 4, 4, 45},  {3, 4, 5, 75},  {3, 4, 6, 100}, {3, 5, 4, 25},  {3, 5, 5, 45},
-        {3, 5, 6, 75},  {-4, 5, 1, 0},  {-4, 5, 2, 25}, {-4, 5, 4, 45}, {-4, 5, 5, 75},
-        {-4, 5, 3, 100}, {4, 9, 2, 0},  {4, 9, 3, 25},  {4, 9, 4, 45},  {4, 9, 5, 100},
-        {4, 3, 3, 45},  {5, 4, 1, 0},   {5, 4, 2, 45},  {5, 4, 3, 75},  {5, 4, 4, 100},
-        {5, 6, 0, 100}, {7, 3, 2, 100}, {3, -1, 9, 0},  {12, -1, 0, 0},
+        {3, 3, 2, 0},    {3, 3, 4, 45},  {3, 3, 5, 100}, {3, 3, 6, 100}, {3, 3, 7, 100},
+        {3, 4, 4, 45},   {3, 4, 5, 75},  {3, 4, 6, 100}, {3, 5, 4, 25},  {3, 5, 5, 45},
+        {3, 5, 6, 75},   {-4, 5, 1, 0},  {-4, 5, 2, 25}, {-4, 5, 4, 45}, {-4, 5, 5, 75},
+        {-4, 5, 3, 100}, {4, 9, 2, 0},   {4, 9, 3, 25},  {4, 9, 4, 45},  {4, 9, 5, 100},
+        {4, 3, 3, 45},   {5, 4, 1, 0},   {5, 4, 2, 45},  {5, 4, 3, 75},  {5, 4, 4, 100},
+        {5, 6, 0, 100},  {7, 3, 2, 100}, {3, -1, 9, 0},  {12, -1, 0, 0},
     };
     for (const Case& c : cases) {
         Line r;
@@ -173,7 +175,7 @@ TEST(PatternAts, PatternToTheTargetPoint) {
     EXPECT_DOUBLE_EQ(r.ats().targetSpeed, 0.0);
     r.at(0.0, 40.0, 0);
     EXPECT_NEAR(r.ats().patternSpeed, std::sqrt(18.0 * 500.0), 1e-9);  // 94.9
-    EXPECT_EQ(r.panel[11], 1);  // the target is a stop
+    EXPECT_EQ(r.panel[11], 1);                                         // the target is a stop
     EXPECT_EQ(r.sound[1], kSoundLoop);
     // 460 m on, at 40 km/h: the curve is down to 26.8, more than 5 below the speed.
     r.at(0.0, 40.0, static_cast<int>(460.0 / 40.0 * 3600.0));

@@ -16,7 +16,9 @@ struct Line : Rig {
         p.setBeaconData({100, 0, 0.0f, 0});
         frame();
     }
-    void beacon(int type, int signal, int optional = 0) { p.setBeaconData({type, signal, 0.0f, optional}); }
+    void beacon(int type, int signal, int optional = 0) {
+        p.setBeaconData({type, signal, 0.0f, optional});
+    }
     SpeedCheckAts& ats() { return p.supervisor.speedCheckAts; }
 };
 
@@ -29,10 +31,11 @@ TEST(SpeedCheckAts, CheckSpeedTable) {
         int alarmLamp;  // from 1
     };
     const Case cases[] = {
-        {40, 0, kKept, 1}, {40, 1, kKept, 0}, {40, 2, 75, 0},  {40, 3, 130, 0}, {40, 4, 130, 0},
-        {41, 0, 18, 1},    {41, 1, kKept, 0}, {41, 2, 45, 0},  {41, 3, 75, 0},  {41, 4, 130, 0},
-        {42, 0, 0, 1},     {42, 1, 25, 0},    {42, 2, 45, 0},  {42, 3, 75, 0},  {42, 4, 130, 0},
-        {40, 5, kKept, 0}, {41, -1, kKept, 0}, {42, INT_MIN, kKept, 0}, {42, INT_MAX, kKept, 0},
+        {40, 0, kKept, 1},  {40, 1, kKept, 0},       {40, 2, 75, 0},          {40, 3, 130, 0},
+        {40, 4, 130, 0},    {41, 0, 18, 1},          {41, 1, kKept, 0},       {41, 2, 45, 0},
+        {41, 3, 75, 0},     {41, 4, 130, 0},         {42, 0, 0, 1},           {42, 1, 25, 0},
+        {42, 2, 45, 0},     {42, 3, 75, 0},          {42, 4, 130, 0},         {40, 5, kKept, 0},
+        {41, -1, kKept, 0}, {42, INT_MIN, kKept, 0}, {42, INT_MAX, kKept, 0},
     };
     for (const Case& c : cases) {
         Line r;

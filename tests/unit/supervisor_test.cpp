@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -43,7 +44,9 @@ TEST(ActiveSystems, TransitionTable) {
         int active;
     };
     const PluginConfig atcLine = config(1, 1, 0);
-    auto modeBeacon = [](int mode) { return [mode](Cab& c) { c.p.setBeaconData({100, 0, 0.0f, mode}); }; };
+    auto modeBeacon = [](int mode) {
+        return [mode](Cab& c) { c.p.setBeaconData({100, 0, 0.0f, mode}); };
+    };
     auto selectKey = [](Cab& c) { c.press(10); };
     auto switchKey = [](Cab& c) { c.press(12); };
     auto switchOn = [](int mode) {
@@ -122,6 +125,27 @@ TEST(ProtectionSwitch, StartUpSequenceWithItsSounds) {
     }
 }
 
+TEST(ProtectionSwitch, SwitchingOnChangesTheMonitorScreenFiftyFramesLater) {
+    struct Case {
+        int alternatePage;
+        std::uint32_t wipeBar;
+        int code;
+    };
+    const Case cases[] = {{1, 0u, TrainInfoMonitor::kFill},
+                          {0, 1u, TrainInfoMonitor::kFill},
+                          {0, 0x1FFFFEu, TrainInfoMonitor::kClear}};
+    for (const Case& c : cases) {
+        Cab r(config(0, 0, 1));
+        r.press(12);
+        r.p.monitor.transitionCode = TrainInfoMonitor::kNoTransition;
+        r.p.monitor.alternatePage = c.alternatePage;
+        r.p.monitor.wipeBar = c.wipeBar;
+        r.press(12);
+        EXPECT_EQ(r.p.monitor.transitionCode, c.code) << c.alternatePage << " " << c.wipeBar;
+        EXPECT_EQ(r.p.monitor.transitionStartFrame, r.p.frame.value + 50);
+    }
+}
+
 TEST(ProtectionSwitch, NoEffectWhenTheRunStartsWithTheProtectionOn) {
     Cab r(config(1, 0, 1));
     r.press(12);
@@ -138,14 +162,17 @@ TEST(ModeBeacon, ClampedByTheSettings) {
         int mode;
     };
     const Case cases[] = {
-        {1, 1, 3, 2},   {0, 1, 3, 3},     {1, 1, 2, 2}, {1, 0, 3, 1},       {0, 0, 2, 1},
-        {0, 0, 0, 0},   {0, 1, -5, -5},   {1, 1, INT_MAX, 2}, {0, 0, INT_MAX, 1}, {1, 1, INT_MIN, INT_MIN},
+        {1, 1, 3, 2},       {0, 1, 3, 3},
+        {1, 1, 2, 2},       {1, 0, 3, 1},
+        {0, 0, 2, 1},       {0, 0, 0, 0},
+        {0, 1, -5, -5},     {1, 1, INT_MAX, 2},
+        {0, 0, INT_MAX, 1}, {1, 1, INT_MIN, INT_MIN},
     };
     for (const Case& c : cases) {
         Rig r(config(1, c.enableAtc, c.metroOnly));
         r.p.setBeaconData({100, 0, 0.0f, c.optional});
-        EXPECT_EQ(r.p.supervisor.protectionMode, c.mode) << c.optional << " metro " << c.metroOnly
-                                                         << " atc " << c.enableAtc;
+        EXPECT_EQ(r.p.supervisor.protectionMode, c.mode)
+            << c.optional << " metro " << c.metroOnly << " atc " << c.enableAtc;
     }
 }
 
@@ -178,16 +205,19 @@ TEST(SelectKey, CyclesTheAtcSelectionWithItsLamps) {
         int active;
         int primary, secondary, sel1, sel2;
     };
-    const Step full[] = {{1, 1, 1, 0, 1, 0}, {2, 1, 0, 1, 0, 1}, {0, 2, 1, 0, 0, 0}, {1, 1, 1, 0, 1, 0}};
+    const Step full[] = {
+        {1, 1, 1, 0, 1, 0}, {2, 1, 0, 1, 0, 1}, {0, 2, 1, 0, 0, 0}, {1, 1, 1, 0, 1, 0}};
     const Step metro[] = {{1, 1, 1, 0, 1, 0}, {0, 2, 1, 0, 0, 0}, {1, 1, 1, 0, 1, 0}};
     for (int metroOnly : {0, 1}) {
         Cab r(config(1, 1, metroOnly));
         r.p.supervisor.activeSystems = kSystemSpeedCheckAts;  // the cycle never returns to it
         int n = 0;
-        for (const Step& s : metroOnly ? std::span<const Step>(metro) : std::span<const Step>(full)) {
+        for (const Step& s :
+             metroOnly ? std::span<const Step>(metro) : std::span<const Step>(full)) {
             r.press(10);
             r.frame();
-            const std::string at = "metro " + std::to_string(metroOnly) + " step " + std::to_string(n++);
+            const std::string at =
+                "metro " + std::to_string(metroOnly) + " step " + std::to_string(n++);
             EXPECT_EQ(r.panel[13], s.atcSelect) << at;
             EXPECT_EQ(r.p.supervisor.activeSystems, s.active) << at;
             EXPECT_EQ(r.panel[38], s.primary) << at;
