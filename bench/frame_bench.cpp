@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <string>
 
 #include "workload.h"
@@ -13,9 +13,11 @@ namespace {
 
 using tovrin::perf::Scenario;
 using tovrin::perf::Workload;
-using Clock = std::chrono::steady_clock;
+// Processor time of this process in ns: like the CPU column, it leaves out the time other
+// processes take while the benchmark waits, so the ratio holds on a busy machine.
+double cpuNs() { return static_cast<double>(std::clock()) * (1e9 / CLOCKS_PER_SEC); }
 
-// Floor per frame in ns, from the last run of BM_Floor; 0 until it has run.
+// Floor per frame in CPU ns, from the last run of BM_Floor; 0 until it has run.
 double floorNs = 0.0;
 
 bool skipIfIdle(benchmark::State& state, const Workload& w, const char* when) {
@@ -27,8 +29,8 @@ bool skipIfIdle(benchmark::State& state, const Workload& w, const char* when) {
     return true;
 }
 
-double nsPerIteration(Clock::duration d, benchmark::IterationCount n) {
-    return std::chrono::duration<double, std::nano>(d).count() / static_cast<double>(n);
+double nsPerIteration(double ns, benchmark::IterationCount n) {
+    return ns / static_cast<double>(n);
 }
 
 // When the floor benchmark was filtered out: the best of a few timed rounds.
@@ -37,12 +39,12 @@ double measureFloor() {
     constexpr int kFrames = 200000;
     double best = 0.0;
     for (int round = 0; round < 5; ++round) {
-        const auto t0 = Clock::now();
+        const double t0 = cpuNs();
         for (int i = 0; i < kFrames; ++i) {
             w.writeOutputsOnly();
             benchmark::ClobberMemory();
         }
-        const double ns = nsPerIteration(Clock::now() - t0, kFrames);
+        const double ns = nsPerIteration(cpuNs() - t0, kFrames);
         best = round == 0 ? ns : std::min(best, ns);
     }
     return best;
@@ -51,24 +53,24 @@ double measureFloor() {
 void BM_Floor(benchmark::State& state) {
     Workload w(Scenario::Everything);
     if (skipIfIdle(state, w, "after set-up")) return;
-    const auto t0 = Clock::now();
+    const double t0 = cpuNs();
     for (auto _ : state) {
         w.writeOutputsOnly();
         benchmark::ClobberMemory();
     }
-    floorNs = nsPerIteration(Clock::now() - t0, state.iterations());
+    floorNs = nsPerIteration(cpuNs() - t0, state.iterations());
 }
 
 void elapse(benchmark::State& state, Scenario scenario) {
     Workload w(scenario);
     if (skipIfIdle(state, w, "after set-up")) return;
-    const auto t0 = Clock::now();
+    const double t0 = cpuNs();
     for (auto _ : state) {
         tovrin::HandleCommand c = w.frame();
         benchmark::DoNotOptimize(c);
         benchmark::ClobberMemory();
     }
-    const double ns = nsPerIteration(Clock::now() - t0, state.iterations());
+    const double ns = nsPerIteration(cpuNs() - t0, state.iterations());
     if (skipIfIdle(state, w, "after the run")) return;
     if (floorNs <= 0.0) floorNs = measureFloor();
     state.counters["floor_ns"] = floorNs;

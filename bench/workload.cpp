@@ -104,6 +104,7 @@ void Workload::setUpEverything() {
     p.setReverser(1);
     step(0.0);
     for (int i = 0; i < 240; ++i) step(profile_[0] * i / 240.0);
+    driverActions();
 }
 
 void Workload::driverActions() {
@@ -111,14 +112,20 @@ void Workload::driverActions() {
     // A handle movement every 64 s: the vigilance warning (due 60 s after the last one) rings
     // for 4 s and is acknowledged before it can brake.
     if (steadyFrames_ % 4000 == 0) plugin.setPower(0);
-    // Keep the monitor's screen moving: a sweep to the alternate page, then a fill back.
-    if (steadyFrames_ % 200 == 0) pressKey(plugin, (steadyFrames_ / 200) % 2 == 0 ? 9 : 8);
+    // Keep the monitor's wipe bar moving in every frame: as soon as one transition ends the
+    // next starts, a sweep to the alternate page and a fill back to the standard page.
+    TrainInfoMonitor& m = plugin.monitor;
+    if (m.transitionCode == TrainInfoMonitor::kNoTransition) {
+        m.requestScreenChange(
+            m.alternatePage != 0 ? TrainInfoMonitor::kFill : TrainInfoMonitor::kSweep, 0,
+            plugin.frame);
+    }
 }
 
 HandleCommand Workload::frame() {
-    driverActions();
     const HandleCommand c = step(profile_[steadyFrames_ % kProfileLength]);
     ++steadyFrames_;
+    driverActions();
     return c;
 }
 
@@ -140,7 +147,13 @@ std::vector<std::string> Workload::idleDevices() const {
     if (p.log.enabled()) idle.emplace_back("debug log is on");
     if (scenario == Scenario::PatternAts) return idle;
     if (p.config.monitorType != 1) idle.emplace_back("monitor not type 1");
-    if (p.config.ebEnabled == 0) idle.emplace_back("vigilance device disabled");
+    if (p.monitor.transitionCode == TrainInfoMonitor::kNoTransition) {
+        idle.emplace_back("monitor not animating");
+    }
+    if (p.config.ebEnabled == 0 || p.vigilance.warningDue == 0) {
+        idle.emplace_back("vigilance device not watching");
+    }
+    if (p.config.tendoEnabled == 0) idle.emplace_back("roll-away brake disabled");
     return idle;
 }
 

@@ -27,8 +27,8 @@ public:
     // Builds the plug-in, applies the settings and drives it into the scenario's steady state.
     explicit Workload(Scenario s);
 
-    // One steady frame: the host events due in this frame (the driver's periodic actions),
-    // then one Elapse. Allocates nothing itself.
+    // One steady frame: one Elapse, then the host events due before the next one (the
+    // driver's periodic actions). Allocates nothing itself.
     HandleCommand frame();
 
     // The floor: only the panel and sound writers, writing the same entries Elapse writes.
@@ -47,7 +47,7 @@ public:
 private:
     void setUpPatternAts();
     void setUpEverything();
-    // The driver's actions that keep the devices busy; run before each steady frame.
+    // The driver's actions that keep the devices busy; run between frames.
     void driverActions();
     // One Elapse at the given speed; time and location advance like the host's.
     HandleCommand step(double speed);
