@@ -144,8 +144,21 @@ void Workload::writeOutputsOnly() {
 std::vector<std::string> Workload::idleDevices() const {
     std::vector<std::string> idle;
     const Plugin& p = plugin;
+    const ProtectionSupervisor& s = p.supervisor;
     if (p.log.enabled()) idle.emplace_back("debug log is on");
-    if (scenario == Scenario::PatternAts) return idle;
+    if (scenario == Scenario::PatternAts) {
+        if (s.activeSystems != kSystemPatternAts) idle.emplace_back("pattern ATS not in charge");
+        // The base entry and the four restrictions of the set-up.
+        if (s.patternAts.restrictionStarts.size() != 5) {
+            idle.emplace_back("pattern ATS restrictions not registered");
+        }
+        if (s.patternAts.latestCode != 5) idle.emplace_back("pattern ATS target not set");
+        return idle;
+    }
+    if (s.activeSystems != kSystemAtc) idle.emplace_back("ATC not alone in charge");
+    if (s.atc.invalidCode != 0 || s.atc.currentLimit != 75.0) {
+        idle.emplace_back("ATC not on the 75 km/h code");
+    }
     if (p.config.monitorType != 1) idle.emplace_back("monitor not type 1");
     if (p.monitor.transitionCode == TrainInfoMonitor::kNoTransition) {
         idle.emplace_back("monitor not animating");
