@@ -1,0 +1,88 @@
+#include "profile_script.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+
+#if defined(_WIN32)
+#include <process.h>
+#define TOVRIN_GETPID _getpid
+#else
+#include <unistd.h>
+#define TOVRIN_GETPID getpid
+#endif
+
+#include "frame/plugin_config.h"
+#include "platform/profile_reader.h"
+
+namespace tovrin::fuzz {
+namespace {
+
+struct Name {
+    const char* section;
+    const char* key;
+};
+
+constexpr Name kNames[] = {{"FileVersion", "Value"},   {"Hoan", "InitialState"},
+                           {"Hoan", "EnableATC"},      {"Hoan", "EnableATO"},
+                           {"Hoan", "EnableTASC"},     {"Vehicle", "LeverDelay"},
+                           {"Vehicle", "PrsDecrease"}, {"ATC", "HalfBrake"},
+                           {"ATC", "MetroOnly"},       {"Monitor", "DigitalAm"},
+                           {"Monitor", "Type"},        {"Monitor", "UnitOfDistance"},
+                           {"Monitor", "HaltMode"},    {"EB", "Enabled"},
+                           {"Kaiji", "FullStep1"},     {"Kaiji", "FullStep6"},
+                           {"Tendo", "Enabled"},       {"Tendo", "Brake"},
+                           {"Developer", "Debug"},     {"", ""},
+                           {"hoan", "ENABLEATC"}};
+
+constexpr int kDefault = -12345;
+
+std::string checkText(std::string_view text) {
+    std::string out;
+    const bool anyAssignment = text.find('=') != std::string_view::npos;
+    for (const Name& n : kNames) {
+        const int v = profileIntFromText(text, n.section, n.key, kDefault);
+        if (!anyAssignment && v != kDefault) {
+            out += std::string("no key in the text, yet ") + n.section + '.' + n.key + " read " +
+                   std::to_string(v) + '\n';
+        }
+    }
+    return out;
+}
+
+std::string checkFile(std::string_view text) {
+    static const std::string path = (std::filesystem::temp_directory_path() /
+                                     ("tovrin-fuzz-" + std::to_string(TOVRIN_GETPID()) + ".ini"))
+                                        .string();
+    {
+        std::ofstream f(path, std::ios::binary | std::ios::trunc);
+        f.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    const ConfigReadResult r = readConfig(path);
+    std::string out;
+    if (!r.fileFound) out += "the file was not found\n";
+    const PluginConfig& c = r.config;
+    if (c.vehicleLeverDelay < 0 || c.vehicleLeverDelay > 2000) {
+        out += "Vehicle.LeverDelay " + std::to_string(c.vehicleLeverDelay) + " out of range\n";
+    }
+    if (c.atcHalfBrake < 0 || c.atcHalfBrake > 8) {
+        out += "ATC.HalfBrake " + std::to_string(c.atcHalfBrake) + " out of range\n";
+    }
+    const bool wrongVersion = c.fileVersion != kExpectedFileVersion;
+    if (wrongVersion != (r.message == ConfigMessage::WrongVersion)) {
+        out += "version message does not match FileVersion.Value " + std::to_string(c.fileVersion) +
+               '\n';
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string runProfileScript(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::string out = checkText(text);
+    if (!text.empty() && (data[0] & 1) != 0) out += checkFile(text);
+    return out;
+}
+
+}  // namespace tovrin::fuzz
