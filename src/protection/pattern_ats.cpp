@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 namespace tovrin {
@@ -13,6 +14,12 @@ constexpr double kRestrictionOffset = 300.0;  // m from a restriction beacon's p
 constexpr double kMargin = 5.0;               // km/h
 constexpr int kTopRestrictionSpeed = 120;
 constexpr long long kLowestSpeed = std::numeric_limits<int>::min();
+// Restrictions held, and beacons waiting, at most. Far more than a line needs between two
+// release beacons; a route that never releases (or a storm of beacons) would otherwise grow
+// the lists, and the per-frame check over them, for as long as the run lasts. The oldest goes
+// first, as a release would retire it.
+constexpr std::size_t kMaxRestrictions = 256;
+constexpr std::size_t kMaxPending = 256;
 
 }  // namespace
 
@@ -85,6 +92,10 @@ void PatternAts::recomputeTarget() {
 }
 
 void PatternAts::addRestriction(int code, int position) {
+    if (pendingCodes.size() >= kMaxPending) {
+        pendingCodes.erase(pendingCodes.begin());
+        pendingPositions.erase(pendingPositions.begin());
+    }
     pendingCodes.push_back(code);
     pendingPositions.push_back(position);
     pendingFlag = true;
@@ -101,6 +112,10 @@ void PatternAts::registerRestrictions(const VehicleState& v) {
             // The car count itself, in metres: the release lies just past the reference.
             releasePosition = static_cast<double>(x) + v.carCount;
         } else {
+            if (restrictionStarts.size() > kMaxRestrictions) {  // entry 0 is the base entry
+                restrictionStarts.erase(restrictionStarts.begin() + 1);
+                restrictionSpeeds.erase(restrictionSpeeds.begin() + 1);
+            }
             restrictionStarts.push_back(static_cast<double>(x) + kRestrictionOffset);
             // Codes step by 5 km/h; wider in 64 bits so that no code can overflow.
             const long long speed = c > 24 ? kTopRestrictionSpeed : std::max(c * 5LL, kLowestSpeed);
