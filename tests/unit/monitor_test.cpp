@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -391,6 +392,57 @@ TEST(MonitorDoors, DoorsOpenOnTheAlternatePageShowTheirOwnLamp) {
     EXPECT_EQ(r.panel[25], 1);
     r.frame();
     EXPECT_FALSE(r.p.vehicle.monitorDoorsClosed);
+}
+
+}  // namespace
+
+namespace {
+
+// Host values at their extremes through every monitor model: the bar and gauge elements stay
+// within their 16 levels and nothing misbehaves on the way (the sanitizer build checks that).
+TEST(MonitorHostileValues, ExtremeInputsKeepElementsInRange) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = {nan, inf, -inf, 3.4e38f, -3.4e38f, 0.0f};
+    const int extremes[] = {std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), -1};
+    for (int type : {0, 1, 2}) {
+        PluginConfig c = PluginConfig::defaults();
+        c.monitorType = type;
+        c.monitorDigitalAm = type == 2 ? 1 : 0;
+        c.monitorUnitOfDistance = type == 1 ? 1 : 0;
+        c.tendoEnabled = 1;
+        c.tendoBrake = std::numeric_limits<int>::max();
+        Rig r(c);
+        r.p.supervisor.activeSystems = kSystemPatternAts;
+        r.p.setBrake(std::numeric_limits<int>::min());
+        r.p.setPower(std::numeric_limits<int>::max());
+        r.frame(30.0);
+        for (int beaconType : {2, 3, 53, 55, 70}) {
+            for (int v : extremes) r.p.setBeaconData({beaconType, 0, 0.0f, v});
+        }
+        for (float v : values) {
+            r.in.current = v;
+            r.in.bcPressure = v;
+            r.in.mrPressure = v;
+            r.in.location = static_cast<double>(v);
+            r.in.time = v == 0.0f ? std::numeric_limits<int>::min() : r.in.time;
+            for (int i = 0; i < 40; ++i) {
+                r.p.keyDown(8 + i % 2);
+                r.p.keyUp(8 + i % 2);
+                r.in.speed = v;
+                r.in.time = wrapSub(r.in.time, 50);  // time running backwards
+                r.p.elapse(r.in, r.panel.data(), r.sound.data());
+            }
+            for (int i = 106; i <= 123; ++i) {
+                EXPECT_GE(r.panel[i], 0) << type << " " << v << " panel " << i;
+                EXPECT_LE(r.panel[i], 15) << type << " " << v << " panel " << i;
+            }
+            for (int i = 185; i <= 191; ++i) {
+                EXPECT_GE(r.panel[i], 0) << type << " " << v << " panel " << i;
+                EXPECT_LE(r.panel[i], 15) << type << " " << v << " panel " << i;
+            }
+        }
+    }
 }
 
 }  // namespace
