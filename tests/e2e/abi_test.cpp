@@ -41,18 +41,27 @@ TEST(Abi, AHostDrivesTheBuiltLibrary) {
     plugin.dispose();
 }
 
+// On Windows the two messages are boxes that wait for the user; these run on the other
+// platforms, where they are lines on standard error.
 TEST(Abi, MissingIniIsReportedOnStandardError) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "a message box on Windows";
+#endif
     InstalledPlugin installed(nullptr);
     host::PluginLibrary& plugin = installed.open();
     ::testing::internal::CaptureStderr();
     plugin.load();
     const std::string out = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(out,
-              "Tovrinプラグイン: iniファイルを読み込めませんでした。\n"
-              "プラグインと同じフォルダにiniファイルがあることを確認の上、再度読み込みしてください。\n");
+    EXPECT_EQ(
+        out,
+        "Tovrinプラグイン: iniファイルを読み込めませんでした。\n"
+        "プラグインと同じフォルダにiniファイルがあることを確認の上、再度読み込みしてください。\n");
 }
 
 TEST(Abi, WrongVersionIsReportedOnce) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "a message box on Windows";
+#endif
     InstalledPlugin installed("[FileVersion]\nValue=49\n");
     host::PluginLibrary& plugin = installed.open();
     ::testing::internal::CaptureStderr();

@@ -1,0 +1,81 @@
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+// After windows.h, whose types it uses.
+#include <shlwapi.h>
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace tovrin::platform {
+namespace {
+
+// UTF-16 copy of a UTF-8 text; empty when the text is not valid UTF-8.
+std::wstring widen(const std::string& text) {
+    if (text.empty()) return {};
+    const int size = static_cast<int>(text.size());
+    const int chars =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+    if (chars <= 0) return {};
+    std::wstring wide(static_cast<std::size_t>(chars), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), chars);
+    return wide;
+}
+
+}  // namespace
+
+std::string libraryFolder() {
+    // The module that holds this function is the plug-in DLL, whatever the host's own
+    // executable or working folder is.
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExA(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<LPCSTR>(&libraryFolder), &module)) {
+        return {};
+    }
+    char path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameA(module, path, MAX_PATH);
+    // A full buffer means the path was cut short: no file beside it could be named.
+    if (length == 0 || length >= MAX_PATH) return {};
+    if (!PathRemoveFileSpecA(path)) return {};
+    return path;
+}
+
+char pathSeparator() { return '\\'; }
+
+bool fileExists(const std::string& path) {
+    // FindFirstFileA reads '*' and '?' as wildcards, and a folder name that the ANSI code
+    // page cannot spell arrives here with '?' in it: such a path names no one file.
+    if (path.find_first_of("*?") != std::string::npos) return false;
+    WIN32_FIND_DATAA data;
+    const HANDLE found = FindFirstFileA(path.c_str(), &data);
+    if (found == INVALID_HANDLE_VALUE) return false;
+    FindClose(found);
+    return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+int readProfileInt(const std::string& section, const std::string& key, int defaultValue,
+                   const std::string& path) {
+    // The unsigned result wraps back to the signed value the file holds.
+    return static_cast<int>(
+        GetPrivateProfileIntA(section.c_str(), key.c_str(), defaultValue, path.c_str()));
+}
+
+void showErrorMessage(const std::string& text, const std::string& caption) {
+    // The wide-character box shows the Japanese texts on every system code page; the narrow
+    // one would garble them anywhere but on a Japanese Windows.
+    const std::wstring wideText = widen(text);
+    const std::wstring wideCaption = widen(caption);
+    if (wideText.empty() && !text.empty()) {
+        MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+        return;
+    }
+    MessageBoxW(nullptr, wideText.c_str(), wideCaption.c_str(), MB_OK | MB_ICONERROR);
+}
+
+}  // namespace tovrin::platform
