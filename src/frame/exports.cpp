@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 
 #if defined(_WIN32)
+// exports.def names the exports: without decoration, and nothing else leaves the DLL.
 #define TOVRIN_EXPORT
 #else
 #define TOVRIN_EXPORT __attribute__((visibility("default")))
