@@ -124,6 +124,22 @@ TEST(AirNoise, RiseNoisesOnlyEveryTenthFrameWhileTheCylinderFills) {
     }
 }
 
+// What a vehicle hears before anything happens: the release cue pending since load sounds
+// once, and both start sounds of the two-stage device are stopped on every frame.
+TEST(CabSoundEffects, FirstFramesAfterLoad) {
+    Rig r;
+    r.frame();
+    EXPECT_EQ(r.sound[8], kSoundPlayOnce);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(r.sound[50], kSoundStop);
+        EXPECT_EQ(r.sound[52], kSoundStop);
+        EXPECT_EQ(r.sound[51], kSoundUnchanged);
+        EXPECT_EQ(r.sound[53], kSoundUnchanged);
+        r.frame();
+        EXPECT_EQ(r.sound[8], kSoundUnchanged);
+    }
+}
+
 TEST(EventCues, KeyZeroLoopsWhileHeld) {
     Driving r;
     r.p.keyDown(0);
