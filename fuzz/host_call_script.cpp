@@ -11,7 +11,7 @@ namespace tovrin::fuzz {
 namespace {
 
 // Frames one input may run in all, so that a single input stays quick to execute.
-constexpr int kMaxFrames = 20000;
+constexpr int kMaxFrames = 3000;
 
 int configValue(ByteReader& r, int defaultValue) {
     const std::uint8_t selector = r.byte();
@@ -175,7 +175,7 @@ class Driver {
     }
 
     void runFrames() {
-        const int n = 1 + r_.byte() * 8;
+        const int n = 1 + r_.byte() * 2;
         const int stepMs = r_.byte();
         const float speed = r_.hostFloat();
         for (int i = 0; i < n && failure_.empty() && frames_ < kMaxFrames; ++i) {

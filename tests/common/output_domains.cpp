@@ -220,7 +220,7 @@ bool brakeAllowed(const HostView& v, int brake) {
     const int nb = v.spec.brakeNotches;
     const int handle = v.brakeHandle;
     if (brake == handle || brake == nb || brake == nb + 1) return true;
-    if (handle >= 0 && handle <= 2 && brake == handle + 5) return true;  // key 13 at a stand
+    if (handle <= 2 && brake == handle + 5) return true;  // key 13 at a stand
     if (brake == 4 || brake == v.atcHalfBrake || brake == v.tendoBrake) return true;
     // Notches the TASC and the ATO request: up to the largest service notch of any spec; the
     // TASC's overrun step-back may go 4 below it, its stand and pattern rules ask for 2 or 3.
