@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "test_support.h"
 
@@ -81,6 +82,46 @@ TEST(PatternAts, RegistrationOfRestrictionBeacons) {
     EXPECT_DOUBLE_EQ(a.releasePosition, 486.0);  // plus the car count, in metres
     EXPECT_TRUE(a.pendingCodes.empty());
     EXPECT_FALSE(a.pendingFlag);
+}
+
+TEST(PatternAts, PassedRestrictionsHoldTheOneWhoseStartLiesFurthestOn) {
+    struct Restriction {
+        int start;  // m, behind the train at 1000 m
+        int speed;  // km/h
+    };
+    struct Case {
+        std::vector<Restriction> inOrderOfRegistration;
+        double limit;
+    };
+    const Case cases[] = {
+        {{{800, 40}, {600, 60}}, 40},             // registered later but behind: no override
+        {{{600, 60}, {800, 40}}, 40},             //
+        {{{800, 40}, {900, 20}}, 20},             //
+        {{{900, 20}, {800, 40}, {950, 60}}, 60},  // even when that raises the limit
+    };
+    for (const Case& c : cases) {
+        Line r;
+        r.at(1000.0, 0.0);
+        for (const Restriction& x : c.inOrderOfRegistration) {
+            r.beacon(4, (x.start - 300) * 100 + x.speed / 5);
+            r.at(1000.0, 0.0);
+        }
+        EXPECT_DOUBLE_EQ(r.ats().listLimit, c.limit) << c.inOrderOfRegistration.size();
+    }
+}
+
+TEST(PatternAts, BeaconsWaitingAtInitializeRegisterWithTheNextOne) {
+    Line r;
+    r.at(1000.0, 0.0);
+    r.beacon(4, 500 * 100 + 8);
+    r.p.initialize();
+    r.at(1000.0, 0.0);
+    EXPECT_EQ(r.ats().restrictionStarts.size(), 1u);  // the reset dropped the flag, not the beacon
+    r.beacon(4, 600 * 100 + 9);
+    r.at(1000.0, 0.0);
+    ASSERT_EQ(r.ats().restrictionSpeeds.size(), 3u);
+    EXPECT_EQ(r.ats().restrictionSpeeds[1], 40);
+    EXPECT_EQ(r.ats().restrictionSpeeds[2], 45);
 }
 
 TEST(PatternAts, RestrictionsRetiredPastTheReleasePosition) {
