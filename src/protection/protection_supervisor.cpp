@@ -169,7 +169,11 @@ void ProtectionSupervisor::onStopBeacon([[maybe_unused]] int type, int optional)
 
 void ProtectionSupervisor::onDoorClose() {
     stopCode = stopCodePending;
-    if (stopCode == 0) stopLamp = 0;
+    if (stopCode == 0) {
+        // No stop announced: dark, and no blinking left over from a closing before it.
+        stopLamp = 0;
+        stopLampBlinking = false;
+    }
     stopCodePending = 0;
     if (stopLamp == 0 && stopCode != 0) stopLampBlinking = true;
 }

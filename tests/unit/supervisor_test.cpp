@@ -296,6 +296,20 @@ TEST(NextStopLamp, StaysDarkWithoutAStopBeaconAndLitOnANewCode) {
     EXPECT_EQ(r.panel[142], 0);
 }
 
+TEST(NextStopLamp, DoorsReopenedBeforeDepartureLeaveItDark) {
+    Rig r;
+    r.p.setBeaconData({201, 0, 0.0f, 2});
+    r.p.doorClose();  // blinks until 8 km/h
+    r.p.doorOpen();   // reopened at the platform, closed again without a new stop beacon
+    r.p.doorClose();
+    for (int i = 0; i < 4; ++i) {
+        r.frame(0.0, 250);
+        EXPECT_EQ(r.panel[141], 0) << i;
+    }
+    r.frame(20.0);
+    EXPECT_EQ(r.panel[141], 0);
+}
+
 TEST(AlarmLoop, SoundsWhileTheAlarmLampIsLit) {
     Rig r;
     r.p.supervisor.activeSystems = kSystemSpeedCheckAts;
