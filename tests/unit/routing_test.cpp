@@ -220,6 +220,15 @@ TEST(Signal, TheAtcTakesTheCodeOnlyWhileItAloneIsInCharge) {
     EXPECT_EQ(r.p.supervisor.atc.bellState.state, kSoundPlayOnce);
 }
 
+TEST(Signal, TheAtoTakesTheAspectSpeedOnlyAtAStandstill) {
+    for (double speed : {0.0, 0.5, -0.5}) {
+        Rig r;
+        r.frame(speed);
+        r.p.setSignal(22);  // 60 km/h
+        EXPECT_DOUBLE_EQ(r.p.supervisor.ato.announcedSpeed, speed == 0.0 ? 60.0 : 0.0) << speed;
+    }
+}
+
 TEST(Doors, OpeningAndClosingSetTheDoorStateAndReachTheSupervisor) {
     Rig r;
     r.p.setBeaconData({201, 0, 0.0f, 2});
