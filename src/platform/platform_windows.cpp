@@ -49,9 +49,6 @@ std::string libraryFolder() {
 char pathSeparator() { return '\\'; }
 
 bool fileExists(const std::string& path) {
-    // FindFirstFileA reads '*' and '?' as wildcards, and a folder name that the ANSI code
-    // page cannot spell arrives here with '?' in it: such a path names no one file.
-    if (path.find_first_of("*?") != std::string::npos) return false;
     WIN32_FIND_DATAA data;
     const HANDLE found = FindFirstFileA(path.c_str(), &data);
     if (found == INVALID_HANDLE_VALUE) return false;
