@@ -18,7 +18,7 @@ if [ ! -f "$dll" ]; then
     echo "FAIL: $dll has not been built" >&2
     exit 1
   fi
-  echo "SKIP: $dll has not been built (see README: Windows builds)"
+  echo "SKIP: $dll has not been built (see README: Windows DLLs)"
   exit 77
 fi
 if ! command -v "$objdump" >/dev/null 2>&1; then
