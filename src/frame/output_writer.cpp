@@ -21,6 +21,11 @@ void writePacked(int* panel, int first, int count, std::uint32_t word) {
 
 int lit(bool on) { return on ? 1 : 0; }
 
+// The TASC's own lamps give way to the ATO's while the ATO drives.
+int tascLamp(bool on, const ProtectionSupervisor& s) {
+    return lit(on && !s.ato.armed && s.activeSystems != 0);
+}
+
 }  // namespace
 
 void writePanel(const Plugin& p, int* panel) {
@@ -112,8 +117,18 @@ void writePanel(const Plugin& p, int* panel) {
     writePacked(panel, 106, 6, in.ampBarsNeg);   // 106 to 111
     writePacked(panel, 112, 6, in.ampBarsPos);   // 112 to 117
     writePacked(panel, 118, 6, in.ampBarsKick);  // 118 to 123
+    panel[130] = tascLamp(s.tasc.isActive, s);
+    panel[131] = tascLamp(s.tasc.braking, s);
+    panel[132] = tascLamp(s.tasc.notch >= 1, s);
+    panel[133] = s.tasc.displayMode;
+    panel[134] = s.tasc.displayTens;
+    panel[135] = s.tasc.displayUnits;
+    panel[140] = lit(s.ato.armed && active != 0);
     panel[141] = lit(s.stopLamp != 0 && active != 0);
     panel[142] = active != 0 ? s.stopCode & 3 : 0;
+    panel[143] = s.ato.displayMode;
+    panel[144] = s.ato.displayTens;
+    panel[145] = s.ato.displayUnits;
     writeMasked(panel, 150, TrainInfoMonitor::kWipeSegments, m.wipeBar);  // 150 to 170
     panel[171] = m.haltContentShown;
     panel[172] = m.protectionOnLamp;
