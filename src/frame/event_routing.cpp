@@ -150,7 +150,7 @@ void Plugin::doorOpen() {
     log.logLocation("open,", vehicle.location);
     vehicle.doorsClosed = false;
     monitor.onDoorOpen(frame);
-    supervisor.onDoorOpen();
+    supervisor.onDoorOpen(vehicle.brakeNotches);
 }
 
 void Plugin::doorClose() {
@@ -158,7 +158,7 @@ void Plugin::doorClose() {
     vehicle.doorsClosed = true;
     monitor.onDoorClose(vehicle);
     sounds.doorChime.onDoorClose(vehicle.location, vehicle.time);
-    supervisor.onDoorClose();
+    supervisor.onDoorClose(vehicle.location);
 }
 
 void Plugin::setSignal(int signal) {

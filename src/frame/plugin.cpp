@@ -70,8 +70,8 @@ HandleCommand Plugin::elapse(const VehicleStateIn& in, int* panel, int* sound) {
     const VehicleState& v = vehicle;
     const double speedMagnitude = std::fabs(v.speed);
     if (speedMagnitude >= 5.0 && speedMagnitude <= 6.0) sounds.lowSpeedCue.trigger();  // 4
-    supervisor.update(v);  // 5
-    if (handleCommands.brake == v.emergencyNotch && !v.standing()) {  // 6
+    supervisor.update(v, frame);                                                       // 5
+    if (handleCommands.brake == v.emergencyNotch && !v.standing()) {                   // 6
         sounds.keyAndEmergencyCues.onEmergencyMoving();
     }
     monitor.update(handleCommands.brake, handleCommands.power, monitorInputs());  // 7
@@ -82,7 +82,7 @@ HandleCommand Plugin::elapse(const VehicleStateIn& in, int* panel, int* sound) {
     cab.constantSpeed.update(v, handleCommands.constantSpeed);                         // 11
     cab.firstNotchLamp.update(v);                                                      // 12
     cab.tractionLamps.update(v, supervisor.activeSystems == 0, config.kaijiFullStep);  // 13
-    ProtectionSupervisor& s = supervisor;  // 14
+    ProtectionSupervisor& s = supervisor;                                              // 14
     s.speedCheckAts.runStartupTest(frame, s.brakeLamp, s.atc.bellState);
     s.patternAts.runStartupTest(frame, s.brakeLamp, s.atc.bellState);
     sounds.brakeAirCues.update(handleCommands.brake, v.time, v.brakeNotches,  // 15

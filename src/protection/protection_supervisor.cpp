@@ -1,11 +1,17 @@
 #include "protection/protection_supervisor.h"
 
+#include <cmath>
+
 #include "frame/numeric.h"
 
 namespace tovrin {
 namespace {
 
 constexpr double kStopLampSteadySpeed = 8.0;  // km/h
+// The next-stop lamp blinks again once the train is this close to a code-1 stop point and
+// nearly stopped.
+constexpr double kStopLampNearSpeed = 1.0;     // km/h
+constexpr double kStopLampNearDistance = 1.0;  // m
 
 }  // namespace
 
@@ -25,6 +31,8 @@ void ProtectionSupervisor::onVehicleSpec(const PluginConfig& config, double spee
 void ProtectionSupervisor::onInitialize() {
     atc.clear();
     patternAts.reset();
+    ato.initialize();
+    tasc.initialize();
     alarmBell = kSoundStop;
 }
 
@@ -139,10 +147,20 @@ bool ProtectionSupervisor::onProtectionSwitchKey(const PluginConfig& config,
     return true;
 }
 
-void ProtectionSupervisor::update(const VehicleState& v) {
-    if ((activeSystems & kSystemSpeedCheckAts) != 0) speedCheckAts.update(v.speed, alarmLamp);
-    if ((activeSystems & kSystemPatternAts) != 0) patternAts.update(v, alarmLamp, brakeLamp);
-    if (activeSystems == kSystemAtc) atc.update(v);
+void ProtectionSupervisor::update(const VehicleState& v, const FrameCounter& frame) {
+    if ((activeSystems & kSystemSpeedCheckAts) != 0) {
+        speedCheckAts.update(v.speed, alarmLamp);
+        stepTasc(v, frame);
+    }
+    if ((activeSystems & kSystemPatternAts) != 0) {
+        patternAts.update(v, alarmLamp, brakeLamp);
+        stepTasc(v, frame);
+    }
+    if (activeSystems == kSystemAtc) {
+        atc.update(v);
+        ato.update(v, frame, atc.currentLimit, atc.patternLimitTenths, tasc.braking, tasc.notch);
+        stepTasc(v, frame);
+    }
     alarmLoop = alarmLamp != 0 ? kSoundLoop : kSoundStop;
     if (stopLampBlinking) {
         stopLamp = blinkPhase(v.time);
@@ -151,6 +169,16 @@ void ProtectionSupervisor::update(const VehicleState& v) {
             stopLampBlinking = false;
         }
     }
+    if (tasc.isActive && v.speed < kStopLampNearSpeed && v.acceleration < 0.0 &&
+        std::fabs(tasc.stopDistance(v.location)) < kStopLampNearDistance && stopCode == 1) {
+        stopLamp = blinkPhase(v.time);
+    }
+}
+
+// The TASC works under whichever system is in charge; 2 and 4 never run together, so it
+// steps at most once per frame.
+void ProtectionSupervisor::stepTasc(const VehicleState& v, const FrameCounter& frame) {
+    if (tasc.isActive) tasc.step(v, frame, atc.patternLimitTenths, ato.armed);
 }
 
 void ProtectionSupervisor::endOfFrame() {
@@ -161,13 +189,14 @@ void ProtectionSupervisor::endOfFrame() {
     protectionSwitch.toOnSound.endOfFrame();
 }
 
-void ProtectionSupervisor::onStopBeacon([[maybe_unused]] int type, int optional) {
+void ProtectionSupervisor::onStopBeacon(int type, int optional) {
     // The last decimal digit is the code, with the sign of the value. A type-200 beacon's
-    // other digits are the TASC's stop point.
+    // other digits are the TASC's stop point in metres.
     stopCodePending = optional % 10;
+    if (type == 200) tasc.setTarget(optional / 10);
 }
 
-void ProtectionSupervisor::onDoorClose() {
+void ProtectionSupervisor::onDoorClose(double location) {
     stopCode = stopCodePending;
     if (stopCode == 0) {
         // No stop announced: dark, and no blinking left over from a closing before it.
@@ -175,11 +204,14 @@ void ProtectionSupervisor::onDoorClose() {
         stopLampBlinking = false;
     }
     stopCodePending = 0;
+    tasc.onDoorClose(location);
+    ato.onDoorClose();
     if (stopLamp == 0 && stopCode != 0) stopLampBlinking = true;
 }
 
-void ProtectionSupervisor::onDoorOpen() {
+void ProtectionSupervisor::onDoorOpen(int brakeNotches) {
     if (stopCode == 1) stopLamp = 0;
+    tasc.onDoorOpen(brakeNotches);
 }
 
 }  // namespace tovrin

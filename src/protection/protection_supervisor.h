@@ -30,12 +30,13 @@ struct ProtectionSupervisor {
     // Start-up of the protection for a new vehicle, by Hoan.InitialState.
     void onVehicleSpec(const PluginConfig& config, double speed);
     void onInitialize();
-    // Runs the systems in charge for this frame, then the shared alarm and next-stop lamps.
-    void update(const VehicleState& v);
+    // Runs the systems in charge for this frame, each followed by the TASC, then the shared
+    // alarm and next-stop lamps.
+    void update(const VehicleState& v, const FrameCounter& frame);
     // Hands this frame's one-shot sounds to the outputs.
     void endOfFrame();
-    void onDoorClose();
-    void onDoorOpen();
+    void onDoorClose(double location);
+    void onDoorOpen(int brakeNotches);
     // Beacon 100: the protection system the line requires.
     void onModeBeacon(int optional, const PluginConfig& config, double speed);
     // Beacons 200 and 201: the next stop's code (and, for 200, the TASC's stop point).
@@ -75,6 +76,7 @@ struct ProtectionSupervisor {
 
   private:
     void makeAtcOnlySystem();
+    void stepTasc(const VehicleState& v, const FrameCounter& frame);
 };
 
 }  // namespace tovrin
