@@ -62,7 +62,10 @@ TEST(WindowsDll, SettingsComeThroughTheProfileRead) {
 // The host's working folder is its own; the plug-in reads and writes only beside itself.
 TEST(WindowsDll, TheFolderIsTheLibrarysNotTheWorkingFolder) {
     InstalledPlugin elsewhere("[FileVersion]\r\nValue=50\r\n[Developer]\r\nDebug=1\r\n");
-    const fs::path before = fs::current_path();
+    struct WorkingFolder {
+        fs::path before = fs::current_path();
+        ~WorkingFolder() { fs::current_path(before); }
+    } restore;
     fs::current_path(elsewhere.folder());
     {
         InstalledPlugin off("[FileVersion]\r\nValue=50\r\n[Developer]\r\nDebug=0\r\n");
@@ -77,7 +80,6 @@ TEST(WindowsDll, TheFolderIsTheLibrarysNotTheWorkingFolder) {
         EXPECT_TRUE(fs::exists(on.folder() / "debug.log"));
         EXPECT_FALSE(fs::exists(elsewhere.folder() / "debug.log"));
     }
-    fs::current_path(before);
 }
 
 TEST(WindowsDll, TheLogIsSharedAndEndsLinesWithCrLf) {
