@@ -1,0 +1,56 @@
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "outputs.h"
+
+#if defined(_WIN32)
+#include <process.h>
+#define TOVRIN_GETPID _getpid
+#else
+#include <unistd.h>
+#define TOVRIN_GETPID ::getpid
+#endif
+
+namespace fs = std::filesystem;
+
+namespace tovrin::sim {
+
+AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {
+    static std::atomic<unsigned> serial{0};
+    temp_ = target_;
+    temp_ += ".part-" + std::to_string(TOVRIN_GETPID()) + "-" + std::to_string(serial++);
+    file_ = std::fopen(temp_.string().c_str(), "wb");
+    if (file_ == nullptr) error_ = "cannot write " + target_.string() + ": " + std::strerror(errno);
+}
+
+AtomicFile::~AtomicFile() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        std::error_code ec;
+        fs::remove(temp_, ec);
+    }
+}
+
+bool AtomicFile::commit() {
+    if (file_ == nullptr) return false;
+    const bool written = std::fflush(file_) == 0 && std::ferror(file_) == 0;
+    const int err = errno;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    std::error_code ec;
+    if (!written || !closed) {
+        error_ = "cannot write " + target_.string() + ": " + std::strerror(written ? errno : err);
+        fs::remove(temp_, ec);
+        return false;
+    }
+    fs::rename(temp_, target_, ec);
+    if (ec) {
+        error_ = "cannot write " + target_.string() + ": " + ec.message();
+        fs::remove(temp_, ec);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tovrin::sim

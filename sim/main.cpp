@@ -1,0 +1,86 @@
+// tovrin-sim: runs a scenario file against the built plug-in, as the host would, and reports
+// what the plug-in did.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "outputs.h"
+#include "plugin_host.h"
+#include "scenario.h"
+#include "simulation.h"
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitBadInput = 2;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace tovrin::sim;
+    CLI::App app{"Runs a scenario against the Tovrin plug-in the way the host would, and "
+                 "prints what the plug-in did."};
+    app.set_version_flag("--version", "tovrin-sim 1.0");
+    std::string scenarioPath;
+    std::string pluginPath = TOVRIN_DEFAULT_PLUGIN;
+    std::string tracePath;
+    std::string reportPath;
+    bool quiet = false;
+    app.add_option("SCENARIO", scenarioPath, "scenario file (TOML)")->required();
+    app.add_option("--plugin", pluginPath, "plug-in library to load")->capture_default_str();
+    app.add_option("--trace", tracePath, "write one CSV row per frame to this file");
+    app.add_option("--report", reportPath, "write a self-contained HTML report to this file");
+    app.add_flag("-q,--quiet", quiet, "do not print the summary");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e);
+        return code == 0 ? 0 : kExitBadInput;
+    }
+
+    Scenario scenario;
+    try {
+        scenario = loadScenario(scenarioPath);
+    } catch (const ScenarioError& e) {
+        std::fprintf(stderr, "tovrin-sim: %s\n", e.what());
+        return kExitBadInput;
+    }
+
+    try {
+        // Outputs are written under temporary names and appear only once complete.
+        std::unique_ptr<AtomicFile> trace;
+        std::unique_ptr<AtomicFile> report;
+        if (!tracePath.empty()) {
+            trace = std::make_unique<AtomicFile>(tracePath);
+            if (trace->stream() == nullptr) throw HostError(trace->error());
+        }
+        if (!reportPath.empty()) {
+            report = std::make_unique<AtomicFile>(reportPath);
+            if (report->stream() == nullptr) throw HostError(report->error());
+        }
+        InstalledLibrary library(pluginPath, scenario.atsIni);
+        std::optional<TraceWriter> traceWriter;
+        SimOptions options;
+        options.keepSamples = report != nullptr;
+        if (trace) {
+            traceWriter.emplace(trace->stream(), scenario.output.panel, scenario.output.sound);
+            options.observer = &*traceWriter;
+        }
+        const RunResult result = simulate(scenario, library.plugin(), options);
+        if (report) {
+            const std::string html = htmlReport(result);
+            std::fwrite(html.data(), 1, html.size(), report->stream());
+        }
+        if (trace && !trace->commit()) throw HostError(trace->error());
+        if (report && !report->commit()) throw HostError(report->error());
+        if (!quiet) std::fputs(summaryText(result).c_str(), stdout);
+        if (report && !quiet) std::printf("Report:     %s\n", reportPath.c_str());
+        if (trace && !quiet) std::printf("Trace:      %s\n", tracePath.c_str());
+    } catch (const HostError& e) {
+        std::fprintf(stderr, "tovrin-sim: %s\n", e.what());
+        return kExitFailure;
+    }
+    return 0;
+}

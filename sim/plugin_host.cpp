@@ -1,0 +1,74 @@
+#include "plugin_host.h"
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <random>
+
+#if defined(_WIN32)
+#include <process.h>
+#define TOVRIN_GETPID _getpid
+#else
+#include <unistd.h>
+#define TOVRIN_GETPID ::getpid
+#endif
+
+namespace fs = std::filesystem;
+
+namespace tovrin::sim {
+namespace {
+
+fs::path freshFolder() {
+    static std::atomic<unsigned> serial{0};
+    std::random_device rd;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path dir = fs::temp_directory_path() /
+                             ("tovrin-sim-" + std::to_string(TOVRIN_GETPID()) + "-" +
+                              std::to_string(serial++) + "-" + std::to_string(rd() % 100000));
+        std::error_code ec;
+        if (fs::create_directory(dir, ec)) return dir;
+    }
+    throw HostError("cannot create a temporary folder in " + fs::temp_directory_path().string());
+}
+
+}  // namespace
+
+InstalledLibrary::InstalledLibrary(const fs::path& library, const std::string& atsIni) {
+    std::error_code ec;
+    if (!fs::is_regular_file(library, ec))
+        throw HostError("plug-in library not found: " + library.string());
+    dir_ = freshFolder();
+    try {
+        const fs::path copy = dir_ / library.filename();
+        fs::copy_file(library, copy, ec);
+        if (ec) throw HostError("cannot copy " + library.string() + ": " + ec.message());
+        {
+            std::ofstream ini(dir_ / "Ats.ini", std::ios::binary);
+            ini << atsIni;
+            if (!ini) throw HostError("cannot write Ats.ini in " + dir_.string());
+        }
+        if (!lib_.open(copy.string())) throw HostError(library.string() + ": " + lib_.error());
+        lib_.load();
+        const int version = lib_.getPluginVersion();
+        if (version != kInterfaceVersion) {
+            char buf[160];
+            std::snprintf(buf, sizeof buf,
+                          ": not a plug-in of interface version 0x%08X (it answers 0x%08X)",
+                          static_cast<unsigned>(kInterfaceVersion), static_cast<unsigned>(version));
+            throw HostError(library.string() + buf);
+        }
+    } catch (...) {
+        lib_.close();
+        fs::remove_all(dir_, ec);
+        throw;
+    }
+}
+
+InstalledLibrary::~InstalledLibrary() {
+    if (lib_.isOpen()) lib_.dispose();
+    lib_.close();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+}
+
+}  // namespace tovrin::sim

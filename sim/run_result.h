@@ -1,0 +1,104 @@
+// What a simulated run produced: the figures of the summary, the events, and the samples
+// the report draws.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tovrin::sim {
+
+// One frame as the charts need it.
+struct FrameSample {
+    std::int32_t timeMs;
+    double location;
+    float speed;
+    std::int16_t brake;  // commands returned by Elapse
+    std::int16_t power;
+    std::int16_t brakeHandle;  // the driver's handles
+    std::int16_t powerHandle;
+};
+
+struct EventRecord {
+    std::int32_t timeMs;
+    double location;
+    std::string kind;  // beacon, signal, doors, driver, station, brake, alarm, run
+    std::string detail;
+};
+
+// A span of consecutive frames in which the plug-in's commands differed from the driver's
+// handles, with the reasons that the panel and sound outputs showed.
+struct Intervention {
+    std::string what;  // "brake", "brake released", "power", "power cut"
+    std::int32_t startMs = 0;
+    std::int32_t endMs = 0;  // time of the last frame of the span
+    double startLocation = 0.0;
+    double endLocation = 0.0;
+    double startSpeed = 0.0;
+    double endSpeed = 0.0;
+    int strongestBrake = 0;
+    std::uint64_t frames = 0;
+    std::vector<std::string> reasons;
+};
+
+struct StationResult {
+    std::string name;
+    double stopPoint = 0.0;
+    double tolerance = 0.0;
+    std::optional<double> stopError;  // front minus stop point at the stop (m)
+    bool doorsOpened = false;
+    bool origin = false;  // the run started here with the doors open
+    std::optional<std::int32_t> openMs;
+    std::optional<std::int32_t> closeMs;
+    std::string outcome;  // "stopped", "outside tolerance", "passed", "not reached"
+};
+
+struct AlarmRecord {
+    int sound = 0;
+    std::string name;
+    int starts = 0;
+    std::int32_t firstMs = 0;
+    double firstLocation = 0.0;
+};
+
+// Something placed on the route, for the charts.
+struct RouteMark {
+    std::string kind;  // signal, beacon, station
+    double location = 0.0;
+    std::string label;
+};
+
+// A panel entry holding one nonzero value from startMs to endMs.
+struct LampSpan {
+    int panel = 0;
+    int value = 0;
+    std::int32_t startMs = 0;
+    std::int32_t endMs = 0;
+};
+
+struct RunResult {
+    std::string title;
+    std::string scenarioPath;
+    std::int32_t startMs = 0;
+    std::int32_t endMs = 0;
+    std::uint64_t frames = 0;
+    double startLocation = 0.0;
+    double endLocation = 0.0;
+    double distance = 0.0;  // metres run, either way
+    double topSpeed = 0.0;
+    double topSpeedLocation = 0.0;
+    std::string endReason;
+    int brakeNotches = 0;
+    int powerNotches = 0;
+    std::vector<StationResult> stations;
+    std::vector<Intervention> interventions;
+    std::vector<AlarmRecord> alarms;  // sounds that started at least once
+    std::vector<EventRecord> events;
+    std::vector<FrameSample> samples;  // empty unless asked for
+    std::vector<LampSpan> lampSpans;
+    std::vector<int> lampPanels;  // the panel indices of the timeline, in order
+    std::vector<RouteMark> marks;
+};
+
+}  // namespace tovrin::sim

@@ -1,0 +1,164 @@
+// A scenario: the train, its settings, the route (signals, beacons, stations) and what the
+// driver does, read from a human-written TOML file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tovrin::sim {
+
+// A mistake in a scenario file, with the place it was found.
+class ScenarioError : public std::runtime_error {
+public:
+    ScenarioError(std::string file, int line, int column, std::string field, std::string what);
+
+    const std::string& file() const { return file_; }
+    int line() const { return line_; }  // 0 when the mistake has no place (a missing file)
+    int column() const { return column_; }
+    const std::string& field() const { return field_; }
+
+private:
+    std::string file_;
+    int line_;
+    int column_;
+    std::string field_;
+};
+
+struct RunSpec {
+    std::int32_t startTimeMs = 10 * 3600 * 1000;  // time of day of the first frame
+    double durationS = 600.0;                     // the run stops after this much time
+    std::optional<double> endLocation;            // or when the front passes this point
+    bool endAtLastStop = false;                   // or a few seconds after the last doors open
+    double fps = 60.0;                            // frames per second of the host
+};
+
+struct TrainSpec {
+    int brakeNotches = 8;
+    int powerNotches = 5;
+    int atsNotch = 1;  // passed to the plug-in as the host does; it does not read them
+    int b67Notch = 6;
+    int cars = 6;
+
+    // Acceleration (km/h/s) of each power notch at low speed; index 0 is notch 1.
+    std::vector<double> powerAcceleration;
+    // Above this speed (km/h) traction falls off as balance / speed (constant power).
+    double balanceSpeed = 40.0;
+    // Deceleration (km/h/s) of each service notch; index 0 is notch 1.
+    std::vector<double> brakeDeceleration;
+    double emergencyDeceleration = 4.5;
+    // Running resistance in km/h/s: a + b * |v| + c * v^2.
+    double resistanceA = 0.03;
+    double resistanceB = 0.0;
+    double resistanceC = 0.00003;
+
+    double bcFullService = 400.0;  // kPa at the highest service notch
+    double bcTimeConstant = 0.6;   // s: brake cylinder pressure lag
+    double mrLow = 780.0;          // kPa: compressor starts below this
+    double mrHigh = 880.0;         // kPa: and stops at this
+    double compressorRate = 6.0;   // kPa/s while the compressor runs
+    double airUse = 0.15;          // kPa of main reservoir per kPa of cylinder filling
+    double currentPerNotch = 100.0;       // A per power notch
+    double regenCurrentPerNotch = 60.0;   // A per service brake notch while regenerating
+    double regenMinSpeed = 5.0;           // km/h: no regeneration below
+    double currentTimeConstant = 0.3;     // s: motor current lag
+};
+
+struct StartSpec {
+    double location = 0.0;
+    double speed = 0.0;
+    int power = 0;
+    int brake = -1;  // -1: the emergency notch
+    int reverser = 0;
+};
+
+struct AspectChange {
+    std::int32_t atMs = 0;  // run time (ms after the first frame)
+    int aspect = 0;
+};
+
+struct SignalSpec {
+    double location = 0.0;
+    int aspect = 0;
+    std::vector<AspectChange> changes;  // ascending by time
+    int line = 0;
+};
+
+struct BeaconSpec {
+    double location = 0.0;
+    int type = 0;
+    int signal = 0;
+    float distance = 0.0f;
+    int optional = 0;
+    int line = 0;
+};
+
+struct StationSpec {
+    std::string name;
+    double location = 0.0;   // stop point of the train's front
+    double tolerance = 2.0;  // m either side within which the doors open
+    double dwellS = 20.0;
+    std::optional<std::int32_t> departureMs;  // time of day before which doors stay open
+    double window = 50.0;  // m either side in which a stand counts as a stop here
+    int line = 0;
+};
+
+struct DriverAction {
+    std::optional<std::int32_t> atMs;   // run time
+    std::optional<double> location;     // or when the front passes this point
+    std::optional<int> power;
+    std::optional<int> brake;           // -1: the emergency notch
+    std::optional<int> reverser;
+    std::optional<int> key;
+    double keyHoldS = 0.0;              // KeyUp this long after KeyDown (0: next frame)
+    std::optional<int> horn;
+    std::optional<bool> autoDriver;     // switch the automatic driver on or off
+    std::string note;
+    int line = 0;
+};
+
+struct AutoDriverSpec {
+    bool enabled = false;
+    double speed = 60.0;             // km/h to hold
+    bool stopAtStations = true;
+    double planDeceleration = 2.5;   // km/h/s planned for station stops
+};
+
+struct OutputSpec {
+    std::vector<int> panel;  // panel indices for the trace and the lamp timeline
+    std::vector<int> sound;  // sound indices for the trace
+};
+
+struct AtsIniEntry {
+    std::string section;
+    std::string key;
+    std::string value;
+};
+
+struct Scenario {
+    std::string path;
+    std::string title;
+    RunSpec run;
+    TrainSpec train;
+    StartSpec start;
+    // Text written as Ats.ini beside the library.
+    std::string atsIni;
+    std::vector<SignalSpec> signals;   // ascending by location
+    std::vector<BeaconSpec> beacons;   // ascending by location, file order at one point
+    std::vector<StationSpec> stations; // ascending by location
+    std::vector<DriverAction> driver;  // file order
+    AutoDriverSpec autoDriver;
+    OutputSpec output;
+};
+
+// Reads and checks a scenario file; throws ScenarioError naming the file, line and field.
+Scenario loadScenario(const std::string& path);
+// The same from text already in memory; path names it in messages and anchors relative paths.
+Scenario parseScenario(const std::string& text, const std::string& path);
+
+// "10:00:00" style time of day in milliseconds.
+std::string formatTimeOfDay(std::int64_t ms);
+
+}  // namespace tovrin::sim

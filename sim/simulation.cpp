@@ -1,0 +1,531 @@
+#include "simulation.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+#include "auto_driver.h"
+#include "reasons.h"
+
+namespace tovrin::sim {
+namespace {
+
+struct AlarmDef {
+    int sound;
+    const char* name;
+    bool loop;  // a level (0 loop, -10000 stop) rather than a one-shot start
+};
+
+constexpr AlarmDef kAlarms[] = {
+    {0, "emergency alarm bell", true},
+    {1, "ATS alarm", true},
+    {3, "halt chime", false},
+    {4, "halt-window chime", false},
+    {5, "type-54 beacon chime", false},
+    {10, "ATC bell", false},
+    {20, "vigilance buzzer", true},
+    {26, "emergency-while-moving cue", false},
+    {30, "door chime", false},
+    {41, "pattern ATS chime", false},
+};
+
+std::string fmt(const char* f, double a) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, f, a);
+    return buf;
+}
+
+struct StationState {
+    bool done = false;
+    bool open = false;
+    bool standing = false;
+    std::int32_t openRunMs = 0;
+};
+
+struct OpenSpan {
+    Intervention span;
+    std::uint32_t reasons = 0;
+};
+
+struct PendingKeyUp {
+    int key;
+    std::int32_t dueRunMs;
+    std::uint64_t afterFrame;
+};
+
+class Run {
+public:
+    Run(const Scenario& sc, const host::PluginLibrary& lib, const SimOptions& opt)
+        : sc_(sc),
+          lib_(lib),
+          opt_(opt),
+          train_(sc.train, sc.start),
+          driver_(sc.autoDriver, train_),
+          autoOn_(sc.autoDriver.enabled),
+          emergency_(sc.train.brakeNotches + 1),
+          stations_(sc.stations.size()),
+          actionDone_(sc.driver.size(), false),
+          lampValue_(sc.output.panel.size(), 0),
+          lampStart_(sc.output.panel.size(), 0) {}
+
+    RunResult run();
+
+private:
+    std::int32_t frameTime(std::uint64_t k) const {
+        return static_cast<std::int32_t>(sc_.run.startTimeMs +
+                                         std::llround(static_cast<double>(k) * 1000.0 / sc_.run.fps));
+    }
+    std::int32_t runMs() const { return timeMs_ - sc_.run.startTimeMs; }
+    double location() const { return train_.state().location; }
+    void event(const std::string& kind, const std::string& detail) {
+        res_.events.push_back({timeMs_, location(), kind, detail});
+    }
+
+    void start();
+    void deliverBeacons(double from, double to, bool inclusiveFrom);
+    void doorEvents();
+    void signalAhead();
+    void observe(const HandleCommand& cmd);
+    void betweenFrames();
+    void applyAction(const DriverAction& a);
+    void setPower(int notch);
+    void setBrake(int notch);
+    void setReverser(int position);
+    void closeSpan();
+    void finish();
+    std::optional<double> nextStopPoint() const;
+
+    const Scenario& sc_;
+    const host::PluginLibrary& lib_;
+    SimOptions opt_;
+    TrainDynamics train_;
+    AutoDriver driver_;
+    bool autoOn_;
+    int emergency_;
+
+    RunResult res_;
+    std::uint64_t frame_ = 0;
+    std::int32_t timeMs_ = 0;
+    int powerHandle_ = 0;
+    int brakeHandle_ = 0;
+    int reverserHandle_ = 0;
+    bool doorsClosed_ = false;
+    std::vector<StationState> stations_;
+    std::size_t firstStation_ = 0;
+    std::optional<int> sentAspect_;
+    std::vector<bool> actionDone_;
+    std::vector<PendingKeyUp> keyUps_;
+    HandleCommand command_{};
+    std::array<int, 256> panel_{};
+    std::array<int, 256> sound_{};
+    std::array<int, 256> previousSound_{};
+    std::optional<OpenSpan> span_;
+    std::vector<int> lampValue_;
+    std::vector<std::int32_t> lampStart_;
+    std::optional<std::int32_t> endAtRunMs_;
+    std::int32_t lastStationOpenRunMs_ = -1;
+};
+
+void Run::setPower(int notch) {
+    if (notch == powerHandle_) return;
+    powerHandle_ = notch;
+    lib_.setPower(notch);
+}
+
+void Run::setBrake(int notch) {
+    if (notch == brakeHandle_) return;
+    brakeHandle_ = notch;
+    lib_.setBrake(notch);
+}
+
+void Run::setReverser(int position) {
+    if (position == reverserHandle_) return;
+    reverserHandle_ = position;
+    lib_.setReverser(position);
+}
+
+void Run::start() {
+    const TrainSpec& t = sc_.train;
+    lib_.setVehicleSpec({t.brakeNotches, t.powerNotches, t.atsNotch, t.b67Notch, t.cars});
+    brakeHandle_ = sc_.start.brake < 0 ? emergency_ : sc_.start.brake;
+    // The host tells the plug-in where the brake handle starts: 1 on the emergency notch,
+    // 0 on a service notch, 2 released.
+    lib_.initialize(brakeHandle_ >= emergency_ ? 1 : brakeHandle_ > 0 ? 0 : 2);
+    powerHandle_ = sc_.start.power;
+    reverserHandle_ = sc_.start.reverser;
+    lib_.setPower(powerHandle_);
+    lib_.setBrake(brakeHandle_);
+    lib_.setReverser(reverserHandle_);
+
+    res_.stations.resize(sc_.stations.size());
+    for (std::size_t i = 0; i < sc_.stations.size(); ++i) {
+        const StationSpec& s = sc_.stations[i];
+        StationResult& r = res_.stations[i];
+        r.name = s.name;
+        r.stopPoint = s.location;
+        r.tolerance = s.tolerance;
+        r.outcome = "not reached";
+        if (s.location + s.window < sc_.start.location) {
+            stations_[i].done = true;
+            r.outcome = "behind the start";
+        }
+    }
+}
+
+void Run::deliverBeacons(double from, double to, bool inclusiveFrom) {
+    if (!(to > from) && !inclusiveFrom) return;
+    const auto& bs = sc_.beacons;
+    auto it = inclusiveFrom
+                  ? std::lower_bound(bs.begin(), bs.end(), from,
+                                     [](const BeaconSpec& b, double x) { return b.location < x; })
+                  : std::upper_bound(bs.begin(), bs.end(), from,
+                                     [](double x, const BeaconSpec& b) { return x < b.location; });
+    for (; it != bs.end() && it->location <= to; ++it) {
+        lib_.setBeaconData({it->type, it->signal, it->distance, it->optional});
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "type %d, signal %d, distance %g, optional %d", it->type,
+                      it->signal, static_cast<double>(it->distance), it->optional);
+        event("beacon", buf);
+    }
+}
+
+void Run::doorEvents() {
+    const TrainState& st = train_.state();
+    const bool standing = st.speed == 0.0;
+    for (std::size_t i = firstStation_; i < stations_.size(); ++i) {
+        StationState& ss = stations_[i];
+        const StationSpec& spec = sc_.stations[i];
+        StationResult& r = res_.stations[i];
+        if (ss.done) {
+            if (i == firstStation_) ++firstStation_;
+            continue;
+        }
+        if (spec.location - spec.window > st.location) break;  // not reached yet
+        if (ss.open) {
+            const bool dwellOver = runMs() - ss.openRunMs >= std::llround(spec.dwellS * 1000.0);
+            const bool departureDue = !spec.departureMs || timeMs_ >= *spec.departureMs;
+            if (dwellOver && departureDue) {
+                lib_.doorClose();
+                doorsClosed_ = true;
+                ss.open = false;
+                ss.done = true;
+                r.closeMs = timeMs_;
+                event("doors", "closed at " + spec.name);
+            }
+            break;
+        }
+        const double error = st.location - spec.location;
+        if (standing && !ss.standing && std::fabs(error) <= spec.window) {
+            ss.standing = true;
+            r.stopError = error;
+            if (std::fabs(error) <= spec.tolerance && (doorsClosed_ || frame_ == 0)) {
+                lib_.doorOpen();
+                doorsClosed_ = false;
+                ss.open = true;
+                ss.openRunMs = runMs();
+                r.doorsOpened = true;
+                r.openMs = timeMs_;
+                r.outcome = "stopped";
+                if (frame_ == 0) r.origin = true;
+                event("doors", "opened at " + spec.name + fmt(", stop error %+.2f m", error));
+                if (i + 1 == sc_.stations.size() && !r.origin) lastStationOpenRunMs_ = runMs();
+            } else {
+                r.outcome = "outside tolerance";
+                event("station", spec.name + fmt(": stopped %+.2f m from the stop point", error) +
+                                     fmt(", outside the tolerance of %g m; doors stay shut",
+                                         spec.tolerance));
+            }
+            break;
+        }
+        if (!standing) ss.standing = false;
+        if (!standing && st.location > spec.location + spec.window) {
+            ss.done = true;
+            if (r.outcome == "not reached") {
+                r.outcome = "passed";
+                event("station", spec.name + ": passed without stopping");
+            }
+        }
+    }
+    if (frame_ == 0 && doorsClosed_ == false && !std::any_of(stations_.begin(), stations_.end(),
+                                                              [](const StationState& s) { return s.open; })) {
+        lib_.doorClose();
+        doorsClosed_ = true;
+    }
+}
+
+void Run::signalAhead() {
+    const auto& sg = sc_.signals;
+    const auto it = std::upper_bound(sg.begin(), sg.end(), location(),
+                                     [](double x, const SignalSpec& s) { return x < s.location; });
+    if (it == sg.end()) return;  // past the last signal: the last aspect stands
+    int aspect = it->aspect;
+    for (const AspectChange& c : it->changes) {
+        if (c.atMs <= runMs()) aspect = c.aspect;
+    }
+    if (sentAspect_ && *sentAspect_ == aspect) return;
+    sentAspect_ = aspect;
+    lib_.setSignal(aspect);
+    event("signal", "aspect " + std::to_string(aspect) + fmt(" (signal at %g m)", it->location));
+}
+
+void Run::closeSpan() {
+    if (!span_) return;
+    Intervention& s = span_->span;
+    s.reasons = reasonNames(span_->reasons);
+    std::string why;
+    for (const std::string& r : s.reasons) why += (why.empty() ? "" : ", ") + r;
+    res_.events.push_back({s.startMs, s.startLocation, "intervention",
+                           s.what + fmt(" for %.1f s", (s.endMs - s.startMs) / 1000.0) + ": " + why});
+    res_.interventions.push_back(std::move(s));
+    span_.reset();
+}
+
+void Run::observe(const HandleCommand& cmd) {
+    const TrainState& st = train_.state();
+    const double speed = st.speed;
+    if (std::fabs(speed) > res_.topSpeed) {
+        res_.topSpeed = std::fabs(speed);
+        res_.topSpeedLocation = st.location;
+    }
+    if (opt_.keepSamples) {
+        res_.samples.push_back({timeMs_, st.location, static_cast<float>(speed),
+                                static_cast<std::int16_t>(std::clamp(cmd.brake, -32768, 32767)),
+                                static_cast<std::int16_t>(std::clamp(cmd.power, -32768, 32767)),
+                                static_cast<std::int16_t>(brakeHandle_),
+                                static_cast<std::int16_t>(powerHandle_)});
+    }
+
+    // Interventions: the commands against the handles.
+    const char* what = nullptr;
+    if (cmd.brake > brakeHandle_) what = "brake";
+    else if (cmd.brake < brakeHandle_) what = "brake released";
+    else if (cmd.power > powerHandle_) what = "power";
+    else if (cmd.power < powerHandle_) {
+        // Power held off for a frame after a braking frame is the ordinary interlock of the
+        // handles, not an intervention.
+        const bool interlock = command_.brake != 0 && cmd.power == 0 && doorsClosed_;
+        if (!interlock) what = "power cut";
+    }
+    if (what != nullptr) {
+        const std::uint32_t reasons = interventionReasons(
+            panel_.data(), sound_.data(), cmd,
+            {powerHandle_, brakeHandle_, sc_.train.brakeNotches, doorsClosed_});
+        if (span_ && span_->span.what != what) closeSpan();
+        if (!span_) {
+            span_.emplace();
+            Intervention& s = span_->span;
+            s.what = what;
+            s.startMs = timeMs_;
+            s.startLocation = st.location;
+            s.startSpeed = speed;
+        }
+        Intervention& s = span_->span;
+        span_->reasons |= reasons;
+        s.endMs = timeMs_;
+        s.endLocation = st.location;
+        s.endSpeed = speed;
+        s.strongestBrake = std::max(s.strongestBrake, cmd.brake);
+        ++s.frames;
+    } else {
+        closeSpan();
+    }
+
+    // Alarms that sounded.
+    for (const AlarmDef& a : kAlarms) {
+        const int v = sound_[static_cast<std::size_t>(a.sound)];
+        const int before = previousSound_[static_cast<std::size_t>(a.sound)];
+        const bool started = a.loop ? (v == 0 && before == -10000) : v == 1;
+        if (!started) continue;
+        auto it = std::find_if(res_.alarms.begin(), res_.alarms.end(),
+                               [&](const AlarmRecord& r) { return r.sound == a.sound; });
+        if (it == res_.alarms.end()) {
+            res_.alarms.push_back({a.sound, a.name, 0, timeMs_, st.location});
+            it = res_.alarms.end() - 1;
+        }
+        ++it->starts;
+        event("alarm", std::string(a.name) + " (sound " + std::to_string(a.sound) + ")");
+    }
+    previousSound_ = sound_;
+
+    // Lamp timeline of the chosen panel entries.
+    for (std::size_t i = 0; i < sc_.output.panel.size(); ++i) {
+        const int v = panel_[static_cast<std::size_t>(sc_.output.panel[i])];
+        if (v == lampValue_[i]) continue;
+        if (lampValue_[i] != 0)
+            res_.lampSpans.push_back({sc_.output.panel[i], lampValue_[i], lampStart_[i], timeMs_});
+        lampValue_[i] = v;
+        lampStart_[i] = timeMs_;
+    }
+
+    if (opt_.observer != nullptr) {
+        opt_.observer->onFrame({frame_, timeMs_, st, powerHandle_, brakeHandle_, reverserHandle_,
+                                doorsClosed_, cmd, panel_.data(), sound_.data()});
+    }
+}
+
+std::optional<double> Run::nextStopPoint() const {
+    if (!sc_.autoDriver.stopAtStations) return std::nullopt;
+    for (std::size_t i = firstStation_; i < stations_.size(); ++i) {
+        if (stations_[i].done || stations_[i].open) continue;
+        const StationSpec& s = sc_.stations[i];
+        if (s.location + s.tolerance >= location()) return s.location;
+    }
+    return std::nullopt;
+}
+
+void Run::applyAction(const DriverAction& a) {
+    std::string what;
+    auto add = [&](const std::string& s) { what += (what.empty() ? "" : ", ") + s; };
+    if (a.reverser) {
+        setReverser(*a.reverser);
+        add("reverser " + std::to_string(*a.reverser));
+    }
+    if (a.brake) {
+        const int notch = *a.brake < 0 ? emergency_ : *a.brake;
+        setBrake(notch);
+        add(notch == emergency_ ? "brake emergency" : "brake " + std::to_string(notch));
+    }
+    if (a.power) {
+        setPower(*a.power);
+        add("power " + std::to_string(*a.power));
+    }
+    if (a.key) {
+        lib_.keyDown(*a.key);
+        keyUps_.push_back({*a.key, runMs() + static_cast<std::int32_t>(std::llround(a.keyHoldS * 1000.0)),
+                           frame_});
+        add("key " + std::to_string(*a.key));
+    }
+    if (a.horn) {
+        lib_.hornBlow(*a.horn);
+        add("horn " + std::to_string(*a.horn));
+    }
+    if (a.autoDriver) {
+        autoOn_ = *a.autoDriver;
+        add(autoOn_ ? "automatic driver on" : "automatic driver off");
+    }
+    if (!a.note.empty()) what += " (" + a.note + ")";
+    event("driver", what);
+}
+
+void Run::betweenFrames() {
+    for (auto it = keyUps_.begin(); it != keyUps_.end();) {
+        if (frame_ > it->afterFrame && runMs() >= it->dueRunMs) {
+            lib_.keyUp(it->key);
+            event("driver", "key " + std::to_string(it->key) + " released");
+            it = keyUps_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const double loc = location();
+    for (std::size_t i = 0; i < sc_.driver.size(); ++i) {
+        if (actionDone_[i]) continue;
+        const DriverAction& a = sc_.driver[i];
+        // A point is reached the first time the front stands on it or beyond.
+        const bool due = a.atMs ? runMs() >= *a.atMs : *a.location <= loc;
+        if (!due) continue;
+        actionDone_[i] = true;
+        applyAction(a);
+    }
+    if (autoOn_) {
+        if (reverserHandle_ == 0) setReverser(1);
+        const Handles h = driver_.decide(train_.state().speed, loc, nextStopPoint(), doorsClosed_,
+                                         {powerHandle_, brakeHandle_});
+        // Off one handle before the other moves, as a driver would.
+        if (h.power < powerHandle_) setPower(h.power);
+        setBrake(h.brake);
+        setPower(h.power);
+    }
+}
+
+void Run::finish() {
+    closeSpan();
+    for (std::size_t i = 0; i < sc_.output.panel.size(); ++i) {
+        if (lampValue_[i] != 0)
+            res_.lampSpans.push_back({sc_.output.panel[i], lampValue_[i], lampStart_[i], timeMs_});
+    }
+    std::stable_sort(res_.lampSpans.begin(), res_.lampSpans.end(),
+                     [](const LampSpan& a, const LampSpan& b) { return a.startMs < b.startMs; });
+    std::stable_sort(res_.events.begin(), res_.events.end(),
+                     [](const EventRecord& a, const EventRecord& b) { return a.timeMs < b.timeMs; });
+    res_.endMs = timeMs_;
+    res_.endLocation = location();
+    event("run", "end: " + res_.endReason);
+}
+
+RunResult Run::run() {
+    res_.title = sc_.title;
+    res_.scenarioPath = sc_.path;
+    res_.startMs = sc_.run.startTimeMs;
+    res_.startLocation = sc_.start.location;
+    res_.brakeNotches = sc_.train.brakeNotches;
+    res_.powerNotches = sc_.train.powerNotches;
+    res_.lampPanels = sc_.output.panel;
+    for (const SignalSpec& g : sc_.signals)
+        res_.marks.push_back({"signal", g.location, "signal, aspect " + std::to_string(g.aspect)});
+    for (const BeaconSpec& b : sc_.beacons)
+        res_.marks.push_back({"beacon", b.location, "beacon type " + std::to_string(b.type) +
+                                                        ", optional " + std::to_string(b.optional)});
+    for (const StationSpec& t : sc_.stations) res_.marks.push_back({"station", t.location, t.name});
+    start();
+
+    const std::int64_t durationMs = std::llround(sc_.run.durationS * 1000.0);
+    timeMs_ = frameTime(0);
+    double previousLocation = location();
+    for (frame_ = 0;; ++frame_) {
+        timeMs_ = frameTime(frame_);
+        if (frame_ > 0) {
+            const double dt = (timeMs_ - frameTime(frame_ - 1)) / 1000.0;
+            train_.step(dt, command_.brake, command_.power, command_.reverser);
+            res_.distance += std::fabs(location() - previousLocation);
+        }
+        // Host order within a frame: beacons passed, doors, the aspect ahead, then Elapse.
+        deliverBeacons(previousLocation, location(), frame_ == 0);
+        doorEvents();
+        signalAhead();
+        const TrainState& st = train_.state();
+        const VehicleStateIn in{st.location,
+                                static_cast<float>(st.speed),
+                                timeMs_,
+                                static_cast<float>(st.bcPressure),
+                                static_cast<float>(st.mrPressure),
+                                490.0f,
+                                490.0f,
+                                static_cast<float>(st.sapPressure),
+                                static_cast<float>(st.current)};
+        const HandleCommand cmd = lib_.elapse(in, panel_.data(), sound_.data());
+        observe(cmd);
+        command_ = cmd;
+        ++res_.frames;
+
+        if (runMs() >= durationMs) {
+            res_.endReason = "time limit reached";
+            break;
+        }
+        if (sc_.run.endLocation && location() >= *sc_.run.endLocation) {
+            res_.endReason = "end location reached";
+            break;
+        }
+        if (sc_.run.endAtLastStop && lastStationOpenRunMs_ >= 0 &&
+            runMs() >= lastStationOpenRunMs_ + 5000) {
+            res_.endReason = "stopped at the last station";
+            break;
+        }
+        betweenFrames();
+        previousLocation = location();
+    }
+    finish();
+    return std::move(res_);
+}
+
+}  // namespace
+
+RunResult simulate(const Scenario& scenario, const host::PluginLibrary& plugin,
+                   const SimOptions& options) {
+    Run run(scenario, plugin, options);
+    return run.run();
+}
+
+}  // namespace tovrin::sim
