@@ -1,6 +1,7 @@
 #include "host_call_script.h"
 
 #include <array>
+#include <iterator>
 #include <memory>
 
 #include "byte_reader.h"
@@ -11,7 +12,7 @@ namespace tovrin::fuzz {
 namespace {
 
 // Frames one input may run in all, so that a single input stays quick to execute.
-constexpr int kMaxFrames = 3000;
+constexpr int kMaxFrames = 1000;
 
 int configValue(ByteReader& r, int defaultValue) {
     const std::uint8_t selector = r.byte();
@@ -136,8 +137,11 @@ class Driver {
                 p.setSignal(r_.smallInt(113));
                 break;
             default: {
+                static constexpr int kTypes[] = {1,  2,  3,  4,  5,  7,  22,  31,  40,  41, 42,
+                                                 43, 53, 54, 55, 60, 70, 100, 120, 200, 201};
                 BeaconData b{};
-                b.type = r_.smallInt(201);
+                const std::uint8_t t = r_.byte();
+                b.type = t < 200 ? kTypes[t % std::size(kTypes)] : r_.smallInt(201);
                 b.signal = r_.smallInt(40);
                 b.distance = r_.hostFloat();
                 b.optional = r_.hostInt();

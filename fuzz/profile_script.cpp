@@ -50,6 +50,20 @@ std::string checkText(std::string_view text) {
     return out;
 }
 
+// A well-formed section appended after any text reads back, unless the text has one of the
+// same name first: nothing in the text may swallow the lines after it.
+std::string checkAppended(std::string_view text) {
+    std::string lower(text);
+    for (char& ch : lower) {
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    }
+    if (lower.find("fuzzsection") != std::string::npos) return {};
+    const std::string whole = std::string(text) + "\n[FuzzSection]\nFuzzKey=-123\n";
+    const int v = profileIntFromText(whole, "FUZZSECTION", "fuzzkey", kDefault);
+    return v == -123 ? std::string()
+                     : "a section appended after the text read " + std::to_string(v) + '\n';
+}
+
 std::string checkFile(std::string_view text) {
     static const std::string path = (std::filesystem::temp_directory_path() /
                                      ("tovrin-fuzz-" + std::to_string(TOVRIN_GETPID()) + ".ini"))
@@ -80,8 +94,9 @@ std::string checkFile(std::string_view text) {
 
 std::string runProfileScript(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    std::string out = checkText(text);
-    if (!text.empty() && (data[0] & 1) != 0) out += checkFile(text);
+    std::string out = checkText(text) + checkAppended(text);
+    // Through a file only now and then: the disk costs more than all the rest.
+    if (!text.empty() && (data[0] & 7) == 1) out += checkFile(text);
     return out;
 }
 

@@ -31,11 +31,16 @@ const char* const kIniAllOn =
     "[Tendo]\nEnabled=1\nBrake=2147483647\n[Kaiji]\nFullStep1=-2147483648\n"
     "[Developer]\nDebug=1\n";
 
+// The host's millisecond clock runs on through the end of the int range.
+void advance(CheckedHost& h, int ms) {
+    h.in.time = static_cast<int>(static_cast<unsigned>(h.in.time) + static_cast<unsigned>(ms));
+}
+
 // Runs n frames, advancing the time by stepMs and the location by the distance run.
 void run(CheckedHost& h, int n, float speed, int stepMs = 20) {
     for (int i = 0; i < n; ++i) {
         h.in.speed = speed;
-        h.in.time += stepMs;
+        advance(h, stepMs);
         h.in.location += speed / 3.6 * stepMs / 1000.0;
         h.frame();
     }
@@ -103,7 +108,7 @@ const Case kCases[] = {
          h.setVehicleSpec(kSpec);
          h.lib().initialize(0);
          for (int i = 0; i < 200; ++i) {
-             h.in.time += 20;
+             advance(h, 20);
              h.frame(i % 3 != 0, i % 2 != 0);
          }
      }},
@@ -117,7 +122,7 @@ const Case kCases[] = {
              h.in.speed = h.in.bcPressure = h.in.mrPressure = h.in.sapPressure = h.in.current = v;
              h.in.location = static_cast<double>(v) * 1e300;
              for (int i = 0; i < 40; ++i) {
-                 h.in.time += 20;
+                 advance(h, 20);
                  h.frame();
              }
              everyBeacon(h, 35, v, INT_MAX);
@@ -254,9 +259,7 @@ TEST_P(HostileInput, PluginKeepsWorking) {
     h.settings(4, 0);
     if (c.ini == kIniAllOn) h.settings(4, INT_MAX);
     if (c.ini == nullptr) h.settings(4, INT_MAX);  // out-of-range HalfBrake reads as 4
-    ::testing::internal::CaptureStderr();          // the version message of the extreme file
-    c.calls(h);
-    ::testing::internal::GetCapturedStderr();
+    c.calls(h);  // the extreme file's version message goes to standard error
     expectStillWorking(h);
 }
 

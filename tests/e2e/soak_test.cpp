@@ -93,7 +93,7 @@ class Drive {
     void moveTrain() {
         VehicleStateIn& in = h_.in;
         const int step = chance(0.0005) ? 0 : pick(10, 40);
-        in.time += step;
+        in.time = static_cast<int>(static_cast<unsigned>(in.time) + static_cast<unsigned>(step));
         if (standingFrames_ > 0) {
             if (--standingFrames_ == 200) h_.lib().doorOpen();
             if (standingFrames_ == 0) {
