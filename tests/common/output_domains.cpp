@@ -202,7 +202,12 @@ void checkArray(const char* name, const Table& table, const int* a, const HostVi
     for (int i = 0; i < kArraySize; ++i) {
         const int v = a[i];
         const Domain& d = table[static_cast<std::size_t>(i)];
-        if (d.kind != Domain::Unlisted && v == kSentinel) continue;  // not written yet
+        if (d.kind != Domain::Unlisted && v == kSentinel) {
+            // Both arrays are written in full every frame.
+            out += name;
+            out += '[' + std::to_string(i) + "] not written\n";
+            continue;
+        }
         if (contains(d, v, view)) continue;
         out += name;
         out += '[' + std::to_string(i) + "] = " + std::to_string(v);

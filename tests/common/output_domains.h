@@ -31,8 +31,9 @@ struct HostView {
 };
 
 // Checks one frame's results; panel and sound are the arrays Elapse wrote, filled with
-// kSentinel before the call (null: that array is not checked). Returns an empty string when
-// everything lies in its domain, else one line per violation.
+// kSentinel before the call (null: that array is not checked). Every listed index must have
+// been written, with a value in its domain, and no other. Returns an empty string when all
+// holds, else one line per violation.
 std::string checkFrame(const HostView& view, const HandleCommand& command, const int* panel,
                        const int* sound);
 

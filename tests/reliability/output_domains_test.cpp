@@ -12,10 +12,17 @@ using namespace tovrin::check;
 
 namespace {
 
+// Arrays as a frame leaves them: every listed index written with a value in its domain.
 struct Arrays {
     Arrays() {
         panel.fill(kSentinel);
         sound.fill(kSentinel);
+        for (int i = 0; i < kArraySize; ++i) {
+            if (panelIndexListed(i)) panel[static_cast<std::size_t>(i)] = 0;
+            if (soundIndexListed(i)) sound[static_cast<std::size_t>(i)] = 2;
+        }
+        sound[0] = sound[1] = 0;
+        sound[11] = -10000;
     }
     std::array<int, kArraySize> panel{};
     std::array<int, kArraySize> sound{};
