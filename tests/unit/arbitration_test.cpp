@@ -20,6 +20,15 @@ struct Driving : Rig {
     }
 };
 
+// The TASC braking with tascNotch while the armed ATO asks for atoNotch.
+void tascAndAtoBraking(Plugin& p, int tascNotch, int atoNotch) {
+    p.config.hoanEnableAto = 1;
+    p.supervisor.ato.armed = true;
+    p.supervisor.ato.notch = atoNotch;
+    p.supervisor.tasc.braking = true;
+    p.supervisor.tasc.notch = tascNotch;
+}
+
 TEST(Arbitration, BrakePrecedence) {
     struct Case {
         std::string name;
@@ -86,6 +95,13 @@ TEST(Arbitration, BrakePrecedence) {
              p.supervisor.ato.notch = -2;
          },
          30, 0, 1},
+        // The TASC and the ATO both braking: the stronger request wins, a tie goes to neither.
+        {"TASC above the ATO's brake",
+         [](Plugin& p) { tascAndAtoBraking(p, 3, -2); }, 30, 3, 0},
+        {"ATO above the TASC's brake",
+         [](Plugin& p) { tascAndAtoBraking(p, 3, -5); }, 30, 5, 0},
+        {"TASC and ATO asking the same",
+         [](Plugin& p) { tascAndAtoBraking(p, 3, -3); }, 30, 0, 1},
         {"ATC half brake raises notch 3", [](Plugin& p) {
              p.supervisor.atc.brakeDemand = 1;
              p.setBrake(3);
