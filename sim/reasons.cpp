@@ -28,7 +28,9 @@ std::uint32_t interventionReasons(const int* panel, const int* sound, const Hand
             if (panel[199] != 0)
                 r |= command.brake >= h.brakeNotches ? kAtcFullService : kAtcHalfBrake;
             if (panel[131] != 0 || panel[132] != 0) r |= kTasc;
-            if (panel[140] != 0) r |= kAto;
+            // With the ATO armed the TASC's lamps stay dark and the ATO display shows the
+            // brake of either.
+            if (panel[140] != 0) r |= kAtoOrTascBrake;
             if (panel[3] != 0) r |= kStandstillButton;
             if (panel[20] != 0) r |= kRollAwayBrake;
         }
@@ -59,6 +61,7 @@ std::vector<std::string> reasonNames(std::uint32_t reasons) {
         "ATC half brake",
         "TASC",
         "ATO",
+        "ATO or TASC",
         "standstill brake button",
         "roll-away brake",
         "doors open",

@@ -25,10 +25,11 @@ enum Reason : std::uint32_t {
     kAtcHalfBrake = 1u << 11,
     kTasc = 1u << 12,
     kAto = 1u << 13,
-    kStandstillButton = 1u << 14,
-    kRollAwayBrake = 1u << 15,
-    kDoorsOpen = 1u << 16,
-    kUnexplained = 1u << 17,
+    kAtoOrTascBrake = 1u << 14,
+    kStandstillButton = 1u << 15,
+    kRollAwayBrake = 1u << 16,
+    kDoorsOpen = 1u << 17,
+    kUnexplained = 1u << 18,
 };
 
 struct HandlePositions {

@@ -21,13 +21,9 @@ struct AlarmDef {
 constexpr AlarmDef kAlarms[] = {
     {0, "emergency alarm bell", true},
     {1, "ATS alarm", true},
-    {3, "halt chime", false},
-    {4, "halt-window chime", false},
-    {5, "type-54 beacon chime", false},
     {10, "ATC bell", false},
     {20, "vigilance buzzer", true},
     {26, "emergency-while-moving cue", false},
-    {30, "door chime", false},
     {41, "pattern ATS chime", false},
 };
 
@@ -322,7 +318,9 @@ void Run::observe(const HandleCommand& cmd) {
             s.startSpeed = speed;
         }
         Intervention& s = span_->span;
-        span_->reasons |= reasons;
+        // A device that lets go darkens its lamp in the frame whose command it still shaped;
+        // that last frame keeps the reasons already found.
+        if (reasons != kUnexplained || span_->reasons == 0) span_->reasons |= reasons;
         s.endMs = timeMs_;
         s.endLocation = st.location;
         s.endSpeed = speed;
@@ -336,7 +334,9 @@ void Run::observe(const HandleCommand& cmd) {
     for (const AlarmDef& a : kAlarms) {
         const int v = sound_[static_cast<std::size_t>(a.sound)];
         const int before = previousSound_[static_cast<std::size_t>(a.sound)];
-        const bool started = a.loop ? (v == 0 && before == -10000) : v == 1;
+        // A loop starts when it goes from stopped to playing; a one-shot when it is started
+        // after a frame in which it was not (a cue restarted every frame counts once).
+        const bool started = a.loop ? (v == 0 && before == -10000) : (v == 1 && before != 1);
         if (!started) continue;
         auto it = std::find_if(res_.alarms.begin(), res_.alarms.end(),
                                [&](const AlarmRecord& r) { return r.sound == a.sound; });
