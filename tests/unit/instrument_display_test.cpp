@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <set>
 #include <string>
 
@@ -67,17 +68,24 @@ TEST(InstrumentDigits, SpeedAndPressuresRefreshAboutTwiceASecond) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(r.panel[50 + i], expected[i]) << 50 + i;
 }
 
-TEST(InstrumentDigits, AFrameWithoutElapsedTimeCountsAs200Ms) {
-    Rig r;
-    r.frames(3);
-    std::uint32_t refreshed = 0;
-    for (int i = 0; i < 4 && refreshed == 0; ++i) {
-        const std::uint32_t f = r.p.frame.value;
-        r.frame(42.0, 0);
-        if (r.panel[57] == 4) refreshed = f;
+// The digits refresh on frames that are multiples of 500 ms divided by the frame time; a frame
+// time of 0 or above 500 ms counts as 200 ms (every 2nd frame), exactly 500 ms as itself.
+TEST(InstrumentDigits, RefreshPeriodFollowsTheFrameTime) {
+    const struct {
+        int stepMs;
+        std::uint32_t every;
+    } cases[] = {{0, 2}, {501, 2}, {500, 1}, {100, 5}, {33, 15}};
+    for (const auto& c : cases) {
+        Rig r;
+        r.frames(3, 0.0, c.stepMs);
+        int shownTens = r.panel[57];
+        for (int i = 1; i <= 9; ++i) {
+            const std::uint32_t f = r.p.frame.value;
+            r.frame(10.0 * i + 0.5, c.stepMs);  // tens digit i
+            if (f % c.every == 0) shownTens = i;
+            EXPECT_EQ(r.panel[57], shownTens) << c.stepMs << " ms, frame " << f;
+        }
     }
-    ASSERT_NE(refreshed, 0u);
-    EXPECT_EQ(refreshed % 2, 0u);
 }
 
 TEST(Ammeter, DigitsShowTheMagnitudeOnTheBankOfItsSign) {
@@ -143,6 +151,36 @@ TEST(Ammeter, ScatteredBarsReadUpTo56AmpsHighDrawnPerElement) {
     EXPECT_EQ(levels.size(), 2u);  // both readings occur with the fixed seed
 }
 
+// The scatter shares its random source with the air noises, so the number and the order of
+// the draws are part of the behaviour: one draw per element, element 0 first, and only on a
+// 20-frame update with current flowing and the scatter switched on.
+TEST(Ammeter, ScatterDrawsOncePerElementOnUpdatesOnly) {
+    const struct {
+        int digitalAm;
+        float current;
+        int draws;
+    } cases[] = {{0, 300.0f, 6}, {0, -300.0f, 6}, {0, 0.0f, 0}, {1, 300.0f, 0}, {2, 300.0f, 0}};
+    for (const auto& c : cases) {
+        Rig r(ammeterConfig(c.digitalAm));
+        r.in.current = c.current;
+        runUntilFrame(r, 79);  // past any start-up kick
+        std::mt19937 expected = r.p.random;
+        r.frame();  // frame 79: no update
+        EXPECT_TRUE(r.p.random == expected) << c.digitalAm << " " << c.current << " frame 79";
+        std::mt19937 levels = expected;
+        r.frame();  // frame 80: the update
+        expected.discard(static_cast<unsigned long long>(c.draws));
+        EXPECT_TRUE(r.p.random == expected) << c.digitalAm << " " << c.current << " frame 80";
+        if (c.draws == 0) continue;
+        const int bank = c.current > 0 ? 112 : 106;
+        for (int i = 0; i < 6; ++i) {
+            const double reading = 300.0 + 4.0 * static_cast<double>(levels() % 15u);
+            EXPECT_EQ(r.panel[bank + i], static_cast<int>(std::ceil(reading / 62.5)))
+                << c.current << " element " << i;
+        }
+    }
+}
+
 TEST(Ammeter, OtherSettingsLeaveTheMeterValuesAlone) {
     Rig r(ammeterConfig(2));
     r.in.current = 300.0f;
@@ -175,6 +213,26 @@ TEST(Ammeter, StartUpKickShowsOnItsOwnBank) {
         EXPECT_EQ(r.panel[112 + i], 5);
     }
     EXPECT_EQ(r.panel[100], 3);
+}
+
+// The kick lasts from its onset to 15 frames later: an update 14 frames after the onset still
+// shows it, one 16 frames after finds it over (the digits included, which are taken first).
+TEST(Ammeter, KickShowsOnlyIfAnUpdateFallsWithinItsFifteenFrames) {
+    const struct {
+        std::uint32_t onset;
+        bool kicking;
+    } cases[] = {{46, true}, {44, false}};
+    for (const auto& c : cases) {
+        Rig r(ammeterConfig(1));
+        runUntilFrame(r, c.onset);
+        r.in.time = 8 * 10000 + 5 - 100;  // the next frame's time is 5 mod 8
+        r.in.current = 300.0f;
+        runUntilFrame(r, 61);  // through the update at frame 60
+        EXPECT_EQ(r.panel[118], c.kicking ? 7 : 0) << c.onset;
+        EXPECT_EQ(r.panel[112], c.kicking ? 0 : 5) << c.onset;
+        EXPECT_EQ(r.panel[100], c.kicking ? 10 : 3) << c.onset;
+        EXPECT_EQ(r.panel[31], c.kicking ? 0 : 1) << c.onset;
+    }
 }
 
 TEST(Ammeter, NoKickWhenTheClockIsAMultipleOfEightOrTheFrameIsOdd) {
@@ -270,6 +328,21 @@ TEST(NotchIndicator, ShowsHandlesOrCommandsOnOneScale) {
     r.p.supervisor.activeSystems = 0;
     r.frame();
     EXPECT_EQ(r.panel[18], 0);
+}
+
+// The notch position is taken every 20 frames, the emergency indicator every 30: the brake
+// put to the emergency notch at frame 61 shows on panel 18 from frame 80 and on 19 from 90.
+TEST(NotchIndicator, PositionAndEmergencyIndicatorKeepTheirOwnPeriods) {
+    Rig r;  // emergency notch 9
+    r.p.supervisor.activeSystems = kSystemPatternAts;
+    r.readyToDrive();
+    runUntilFrame(r, 61);
+    r.p.setBrake(9);
+    for (std::uint32_t f = 61; f <= 90; ++f) {
+        r.frame();
+        EXPECT_EQ(r.panel[18], f >= 80 ? 0 : 9) << f;
+        EXPECT_EQ(r.panel[19], f >= 90 ? 1 : 0) << f;
+    }
 }
 
 }  // namespace

@@ -303,6 +303,36 @@ TEST(MonitorHalt, AnimatedModelOpensShowsAndRestoresAClearedScreen) {
     EXPECT_EQ(r.panel[171], 0);
 }
 
+// The notice ends with a fill, so the screen stays full, when it found the screen full or when
+// key 8 opened it during the notice. On a full screen key 8 does nothing during the notice.
+TEST(MonitorHalt, AnimatedModelRestoresAnOpenScreenByFilling) {
+    for (bool fromAlternatePage : {false, true}) {
+        const std::string where = fromAlternatePage ? "alternate page" : "full screen";
+        MonitorRig r(1);
+        if (fromAlternatePage) r.p.monitor.onAlternateKey(false, 1, r.p.frame);
+        r.frames(70);  // past the door timer that Initialize armed
+        passHaltWindow(r, 77);
+        r.frames(10, 30.0);
+        EXPECT_EQ(r.panel[23], fromAlternatePage ? 1 : 0) << where;
+        r.press(8);
+        r.frame(30.0);
+        EXPECT_EQ(r.sound[38], fromAlternatePage ? 1 : 2) << where;
+        r.frames(70 + 26, 30.0);  // the wait, the wipe and the 25 frames to the value
+        r.expectLitBelow(21, where + ", opened");
+        EXPECT_EQ(r.panel[17], 1) << where;
+        EXPECT_EQ(r.panel[80], 77) << where;
+
+        r.frame(0.0);
+        r.p.doorOpen();
+        r.frames(60 + 5);
+        EXPECT_FALSE(r.p.monitor.haltNotice) << where;
+        r.expectLitBelow(21, where + ", after the notice");
+        EXPECT_EQ(r.panel[17], 0) << where;
+        EXPECT_EQ(r.panel[22], 1) << where;
+        EXPECT_EQ(r.panel[23], 0) << where;
+    }
+}
+
 TEST(MonitorHalt, StoppingInsideTheWindowLogsEveryFrameAndDelaysTheFill) {
     MonitorRig r(1);
     const std::filesystem::path path =

@@ -54,6 +54,9 @@ TEST(NumberDisplay, BeaconTwoSetsTheNumberAndItsCodes) {
     r.frame();
     r.expectPanels(34, {9, 8, 7, 6}, "number");
     r.expectPanels(89, {1, 45, 3, 2}, "codes");
+    r.p.supervisor.activeSystems = kSystemAtc | kSystemPatternAts;  // the ATC standing by
+    r.frame();
+    r.expectPanels(34, {9, 8, 7, 6}, "ATC standing by");
     r.p.supervisor.activeSystems = kSystemAtc;  // the ATC alone hides the number
     r.frame();
     r.expectPanels(34, {10, 10, 10, 10}, "under the ATC");
