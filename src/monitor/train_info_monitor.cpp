@@ -15,7 +15,6 @@ constexpr std::uint32_t kHaltFillDelayFrames = 5;
 constexpr std::uint32_t kHaltShowDelayFrames = 25;
 constexpr std::uint32_t kDoorToEndFrames = 10;  // the notice ends this long after the door timer
 constexpr int kLastSegment = TrainInfoMonitor::kWipeSegments - 1;
-constexpr int kNothingShown = static_cast<int>(TrainInfoMonitor::kNothingShown);
 
 // Where the halt window lies beyond the halt beacon, both ends included.
 constexpr double kHaltWindowStart = 100.0;
