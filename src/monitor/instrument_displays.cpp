@@ -40,10 +40,13 @@ std::array<std::uint32_t, 3> lampFrames(std::uint32_t f) {
 }  // namespace
 
 ThreeDigits ThreeDigits::of(double value) {
-    const int n = toIntSaturating(value);
+    // A train running backwards reads its speed as a magnitude, like the speedometer does;
+    // a negative digit would select no artwork at all.
+    const double magnitude = std::fabs(value);
+    const int n = toIntSaturating(magnitude);
     ThreeDigits d{(n / 100) % 10, (n / 10) % 10, n % 10};
-    if (value < 100.0) d.hundreds = kBlank;
-    if (value < 10.0) d.tens = kBlank;
+    if (magnitude < 100.0) d.hundreds = kBlank;
+    if (magnitude < 10.0) d.tens = kBlank;
     return d;
 }
 

@@ -10,7 +10,7 @@
 
 namespace tovrin {
 
-// Three digits of a value, 10 = blank: hundreds blank below 100, tens too below 10.
+// Three digits of a value's magnitude, 10 = blank: hundreds blank below 100, tens too below 10.
 struct ThreeDigits {
     int hundreds = 0;
     int tens = 0;

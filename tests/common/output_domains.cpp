@@ -93,7 +93,7 @@ Table buildPanel() {
     t[41] = values({0, 2});
     t[42] = kLamp;
     t[43] = kLamp;
-    fill(t, 50, 58, kSignedDigit);  // pressures and speed: negative values keep a sign
+    fill(t, 50, 58, kDigit);  // pressures and speed, shown as magnitudes
     t[59] = kLamp;
     t[65] = values({0, 2});
     t[66] = values({0, 1});

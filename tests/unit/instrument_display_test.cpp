@@ -39,6 +39,9 @@ TEST(InstrumentDigits, ThreeDigitsBlankLeadingPlaces) {
         {100.0, 1, 0, 0},
         {std::numeric_limits<double>::quiet_NaN(), 0, 0, 0},
         {std::numeric_limits<double>::infinity(), 6, 4, 7},  // saturated at INT_MAX
+        {-12.3, 10, 1, 2},  // running backwards: the magnitude
+        {-7.9, 10, 10, 7},
+        {-105.2, 1, 0, 5},
     };
     for (const auto& c : cases) {
         const ThreeDigits d = ThreeDigits::of(c.value);
