@@ -27,6 +27,7 @@ Workload::Workload(Scenario s) : scenario(s) {
     panel.fill(0);
     sound.fill(0);
     in.time = 36000000;  // 10:00
+    in.location = 1000.0;
     in.mrPressure = 800.0f;
     in.bcPressure = 0.0f;
     // A triangle between two speeds over the profile: the train keeps crossing the ATC's
@@ -36,13 +37,14 @@ Workload::Workload(Scenario s) : scenario(s) {
     for (std::size_t i = 0; i < kProfileLength; ++i) {
         const double phase = static_cast<double>(i) / kProfileLength;
         const double tri = phase < 0.5 ? phase * 2.0 : (1.0 - phase) * 2.0;
-        profile_[i] = low + (high - low) * tri;
+        profile_[i] = sampleAt(low + (high - low) * tri);
     }
     if (s == Scenario::PatternAts) {
         setUpPatternAts();
     } else {
         setUpEverything();
     }
+    driverActions();
 }
 
 void Workload::setUpPatternAts() {
@@ -56,12 +58,15 @@ void Workload::setUpPatternAts() {
     p.setReverser(1);
     p.setBrake(0);
     p.setSignal(4);
-    for (int i = 0; i < 120; ++i) step(profile_[0] * i / 120.0);
-    // Four restrictions starting 300 m ahead and a target point 3 km ahead.
+    for (int i = 0; i < 120; ++i) step(profile_[0].speed * i / 120.0);
+    // Four restrictions starting 270 to 300 m ahead; the 60 km/h one, furthest on, holds the
+    // list limit once passed, so the alarm and the brake keep working as the speed swings.
     const int here = static_cast<int>(in.location);
-    for (int code = 16; code <= 19; ++code) beacon(p, 4, here * 100 + code);
-    beacon(p, 22, 4, 0, 3000.0f);
-    beacon(p, 22, 5, 0, 3000.0f);
+    beacon(p, 4, (here - 30) * 100 + 16);
+    beacon(p, 4, (here - 20) * 100 + 17);
+    beacon(p, 4, (here - 10) * 100 + 18);
+    beacon(p, 4, here * 100 + 12);
+    targetPoint();
     for (int i = 0; i < 10; ++i) step(profile_[0]);
 }
 
@@ -103,15 +108,24 @@ void Workload::setUpEverything() {
     p.setBrake(0);
     p.setReverser(1);
     step(0.0);
-    for (int i = 0; i < 240; ++i) step(profile_[0] * i / 240.0);
-    driverActions();
+    for (int i = 0; i < 240; ++i) step(profile_[0].speed * i / 240.0);
+}
+
+void Workload::targetPoint() {
+    beacon(plugin, 22, 4, 0, 600.0f);
+    beacon(plugin, 22, 5, 0, 600.0f);
 }
 
 void Workload::driverActions() {
-    if (scenario != Scenario::Everything) return;
     // A handle movement every 64 s: the vigilance warning (due 60 s after the last one) rings
     // for 4 s and is acknowledged before it can brake.
     if (steadyFrames_ % 4000 == 0) plugin.setPower(0);
+    if (scenario == Scenario::PatternAts) {
+        // A signal section every 2048 frames (about 550 m): the pattern to its 45 km/h
+        // target falls towards the end and catches the train.
+        if (steadyFrames_ % 2048 == 0) targetPoint();
+        return;
+    }
     // Keep the monitor's wipe bar moving in every frame: as soon as one transition ends the
     // next starts, a sweep to the alternate page and a fill back to the standard page.
     TrainInfoMonitor& m = plugin.monitor;
@@ -129,10 +143,14 @@ HandleCommand Workload::frame() {
     return c;
 }
 
-HandleCommand Workload::step(double speed) {
+Workload::Sample Workload::sampleAt(double speed) {
+    return Sample{static_cast<float>(speed), speed / 3.6 * kFrameMs / 1000.0};
+}
+
+HandleCommand Workload::step(const Sample& s) {
     in.time += kFrameMs;
-    in.location += speed / 3.6 * kFrameMs / 1000.0;
-    in.speed = static_cast<float>(speed);
+    in.location += s.advance;
+    in.speed = s.speed;
     return plugin.elapse(in, panel.data(), sound.data());
 }
 
@@ -146,6 +164,10 @@ std::vector<std::string> Workload::idleDevices() const {
     const Plugin& p = plugin;
     const ProtectionSupervisor& s = p.supervisor;
     if (p.log.enabled()) idle.emplace_back("debug log is on");
+    if (p.vigilance.emergencyBrake) idle.emplace_back("vigilance device holds the brake");
+    if (p.config.ebEnabled == 0 || p.vigilance.warningDue == 0) {
+        idle.emplace_back("vigilance device not watching");
+    }
     if (scenario == Scenario::PatternAts) {
         if (s.activeSystems != kSystemPatternAts) idle.emplace_back("pattern ATS not in charge");
         // The base entry and the four restrictions of the set-up.
@@ -159,12 +181,11 @@ std::vector<std::string> Workload::idleDevices() const {
     if (s.atc.invalidCode != 0 || s.atc.currentLimit != 75.0) {
         idle.emplace_back("ATC not on the 75 km/h code");
     }
+    if (!s.ato.armed) idle.emplace_back("ATO not armed");
+    if (!s.tasc.isActive) idle.emplace_back("TASC not active");
     if (p.config.monitorType != 1) idle.emplace_back("monitor not type 1");
     if (p.monitor.transitionCode == TrainInfoMonitor::kNoTransition) {
         idle.emplace_back("monitor not animating");
-    }
-    if (p.config.ebEnabled == 0 || p.vigilance.warningDue == 0) {
-        idle.emplace_back("vigilance device not watching");
     }
     if (p.config.tendoEnabled == 0) idle.emplace_back("roll-away brake disabled");
     return idle;

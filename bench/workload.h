@@ -47,14 +47,24 @@ public:
 private:
     void setUpPatternAts();
     void setUpEverything();
+    // A type-22 beacon pair: a 45 km/h target 580 m ahead.
+    void targetPoint();
     // The driver's actions that keep the devices busy; run between frames.
     void driverActions();
-    // One Elapse at the given speed; time and location advance like the host's.
-    HandleCommand step(double speed);
+    // The host's values for one frame at a speed, worked out before the measured frames so
+    // that the measured loop spends nothing on them.
+    struct Sample {
+        float speed = 0.0f;
+        double advance = 0.0;  // metres run in the frame
+    };
+    static Sample sampleAt(double speed);
+    // One Elapse; time and location advance like the host's.
+    HandleCommand step(const Sample& s);
+    HandleCommand step(double speed) { return step(sampleAt(speed)); }
 
     static constexpr int kFrameMs = 16;  // about 60 frames per second
     static constexpr std::size_t kProfileLength = 4096;
-    std::array<double, kProfileLength> profile_{};
+    std::array<Sample, kProfileLength> profile_{};
     std::uint32_t steadyFrames_ = 0;
 };
 
