@@ -2,10 +2,11 @@
 // floor (the panel and sound writers alone) in the same run. x_floor is the frame's cost in
 // floors; the target for the busiest frame is 4 or less.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
-#include <ctime>
 #include <string>
+#include <vector>
 
 #include "workload.h"
 
@@ -13,12 +14,14 @@ namespace {
 
 using tovrin::perf::Scenario;
 using tovrin::perf::Workload;
-// Processor time of this process in ns: like the CPU column, it leaves out the time other
-// processes take while the benchmark waits, so the ratio holds on a busy machine.
-double cpuNs() { return static_cast<double>(std::clock()) * (1e9 / CLOCKS_PER_SEC); }
 
-// Floor per frame in CPU ns, from the last run of BM_Floor; 0 until it has run.
-double floorNs = 0.0;
+// Processor time of this thread in ns: like the CPU column, it leaves out the time other
+// processes take while the benchmark waits.
+double threadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
 
 bool skipIfIdle(benchmark::State& state, const Workload& w, const char* when) {
     const auto idle = w.idleDevices();
@@ -29,52 +32,63 @@ bool skipIfIdle(benchmark::State& state, const Workload& w, const char* when) {
     return true;
 }
 
-double nsPerIteration(double ns, benchmark::IterationCount n) {
-    return ns / static_cast<double>(n);
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
-// When the floor benchmark was filtered out: the best of a few timed rounds.
-double measureFloor() {
-    Workload w(Scenario::Everything);
-    constexpr int kFrames = 200000;
-    double best = 0.0;
-    for (int round = 0; round < 5; ++round) {
-        const double t0 = cpuNs();
-        for (int i = 0; i < kFrames; ++i) {
+struct FloorComparison {
+    double floorNs;  // per frame
+    double ratio;    // frame cost over floor
+};
+
+// Frames and floors in alternating batches on the same plug-in, so that a change of the
+// machine's load or clock falls on both alike; the medians of the batches resist outliers.
+FloorComparison compareWithFloor(Workload& w) {
+    constexpr int kBatch = 1024;
+    constexpr int kRounds = 64;
+    std::vector<double> floors;
+    std::vector<double> ratios;
+    for (int round = 0; round < kRounds; ++round) {
+        const double t0 = threadCpuNs();
+        for (int i = 0; i < kBatch; ++i) {
+            tovrin::HandleCommand c = w.frame();
+            benchmark::DoNotOptimize(c);
+            benchmark::ClobberMemory();
+        }
+        const double t1 = threadCpuNs();
+        for (int i = 0; i < kBatch; ++i) {
             w.writeOutputsOnly();
             benchmark::ClobberMemory();
         }
-        const double ns = nsPerIteration(cpuNs() - t0, kFrames);
-        best = round == 0 ? ns : std::min(best, ns);
+        const double t2 = threadCpuNs();
+        floors.push_back((t2 - t1) / kBatch);
+        ratios.push_back((t1 - t0) / (t2 - t1));
     }
-    return best;
+    return {median(floors), median(ratios)};
 }
 
 void BM_Floor(benchmark::State& state) {
     Workload w(Scenario::Everything);
     if (skipIfIdle(state, w, "after set-up")) return;
-    const double t0 = cpuNs();
     for (auto _ : state) {
         w.writeOutputsOnly();
         benchmark::ClobberMemory();
     }
-    floorNs = nsPerIteration(cpuNs() - t0, state.iterations());
 }
 
 void elapse(benchmark::State& state, Scenario scenario) {
     Workload w(scenario);
     if (skipIfIdle(state, w, "after set-up")) return;
-    const double t0 = cpuNs();
     for (auto _ : state) {
         tovrin::HandleCommand c = w.frame();
         benchmark::DoNotOptimize(c);
         benchmark::ClobberMemory();
     }
-    const double ns = nsPerIteration(cpuNs() - t0, state.iterations());
+    const FloorComparison f = compareWithFloor(w);
     if (skipIfIdle(state, w, "after the run")) return;
-    if (floorNs <= 0.0) floorNs = measureFloor();
-    state.counters["floor_ns"] = floorNs;
-    state.counters["x_floor"] = ns / floorNs;
+    state.counters["floor_ns"] = f.floorNs;
+    state.counters["x_floor"] = f.ratio;
 }
 
 void BM_ElapsePatternAts(benchmark::State& state) { elapse(state, Scenario::PatternAts); }
@@ -82,7 +96,6 @@ void BM_ElapseEverything(benchmark::State& state) { elapse(state, Scenario::Ever
 
 }  // namespace
 
-// Registration order is run order: the floor first, so the others compare with it.
 BENCHMARK(BM_Floor);
 BENCHMARK(BM_ElapsePatternAts);
 BENCHMARK(BM_ElapseEverything);
