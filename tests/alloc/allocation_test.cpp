@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <new>
+#include <string>
 
 #include "workload.h"
 
@@ -194,6 +197,54 @@ TEST(HostEvents, AllocateNothingExceptRestrictionRegistration) {
     }
     EXPECT_EQ(allocated, 0);
     EXPECT_EQ(freed, 0);
+}
+
+// With the debug log on, its lines (doors, beacons, the frame numbers of the halt window)
+// go out through the stream opened at Load without touching the heap.
+TEST(DebugLog, WritesLinesWithoutAllocating) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "tovrin_alloc_test_debug.log").string();
+    Workload w(Scenario::Everything);
+    Plugin& p = w.plugin;
+    p.log.open(1, path);
+    ASSERT_TRUE(p.log.enabled());
+    // A halt beacon puts the train's next 100 to 110 m into the halt window, where the log
+    // takes the frame number in every frame.
+    p.setBeaconData(BeaconData{55, 0, 0.0f, 3});
+    const double windowStart = p.vehicle.location + 100.0;
+    long allocated = 0;
+    long freed = 0;
+    int frames = 0;
+    {
+        Window window;
+        for (; frames < kSteadyFrames; ++frames) {
+            if (frames % 500 == 0) {
+                p.setBeaconData(BeaconData{31, 25, 5000.0f, 0});
+                p.doorOpen();
+                p.doorClose();
+            }
+            w.frame();
+        }
+        allocated = allocations;
+        freed = deallocations;
+    }
+    EXPECT_EQ(allocated, 0);
+    EXPECT_EQ(freed, 0);
+    // The log really was written: beacon and door lines, and frame numbers from the window.
+    EXPECT_GT(p.vehicle.location, windowStart + 10.0);
+    std::ifstream file(path);
+    int beaconLines = 0;
+    int frameLines = 0;
+    for (std::string line; std::getline(file, line);) {
+        if (line.rfind("beacon,", 0) == 0) ++beaconLines;
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) {
+            ++frameLines;
+        }
+    }
+    EXPECT_EQ(beaconLines, 1 + kSteadyFrames / 500);  // the halt beacon, then one per 500
+    EXPECT_GT(frameLines, 0);
+    file.close();
+    std::filesystem::remove(path);
 }
 
 }  // namespace
