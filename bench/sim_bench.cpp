@@ -34,16 +34,17 @@ speed = 80
         s += "[[signal]]\nlocation = " + std::to_string(m) + "\naspect = 4\n";
     }
     for (int m = 1000; m <= 60000; m += 1000) {
-        s += "[[beacon]]\nlocation = " + std::to_string(m) + "\ntype = 4\noptional = " +
-             std::to_string((m - 50) * 100 + 18) + "\n";
-        s += "[[beacon]]\nlocation = " + std::to_string(m + 600) + "\ntype = 4\noptional = " +
-             std::to_string((m + 590) * 100) + "\n";
+        s += "[[beacon]]\nlocation = " + std::to_string(m) +
+             "\ntype = 4\noptional = " + std::to_string((m - 50) * 100 + 18) + "\n";
+        s += "[[beacon]]\nlocation = " + std::to_string(m + 600) +
+             "\ntype = 4\noptional = " + std::to_string((m + 590) * 100) + "\n";
     }
     return s;
 }
 
 void BM_LongDrive(benchmark::State& state) {
-    const tovrin::sim::Scenario scenario = tovrin::sim::parseScenario(longDrive(), "long-drive.toml");
+    const tovrin::sim::Scenario scenario =
+        tovrin::sim::parseScenario(longDrive(), "long-drive.toml");
     tovrin::sim::InstalledLibrary library(TOVRIN_PLUGIN_PATH, scenario.atsIni);
     tovrin::sim::SimOptions options;
     options.keepSamples = false;
@@ -54,8 +55,10 @@ void BM_LongDrive(benchmark::State& state) {
         frames += r.frames;
         benchmark::DoNotOptimize(r.distance);
     }
-    state.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
-    state.counters["frames_per_run"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
+    state.counters["frames_per_second"] =
+        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.counters["frames_per_run"] =
+        static_cast<double>(frames) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_LongDrive)->Unit(benchmark::kMillisecond);
 

@@ -15,18 +15,19 @@ struct Handles {
 };
 
 class AutoDriver {
-public:
-    AutoDriver(const AutoDriverSpec& spec, const TrainDynamics& train) : spec_(spec), train_(train) {}
+  public:
+    AutoDriver(const AutoDriverSettings& settings, const TrainDynamics& train)
+        : settings_(settings), train_(train) {}
 
     // Handles for this moment. stopPoint: the stop point ahead the driver must stop at, if any.
     // doorsClosed: the train may leave. current: the handles as they stand.
-    Handles decide(double speed, double location, std::optional<double> stopPoint,
-                   bool doorsClosed, const Handles& current) const;
+    Handles decide(double speed, double location, std::optional<double> stopPoint, bool doorsClosed,
+                   const Handles& current) const;
 
-private:
+  private:
     int brakeFor(double deceleration) const;
 
-    AutoDriverSpec spec_;
+    AutoDriverSettings settings_;
     const TrainDynamics& train_;
 };
 

@@ -14,11 +14,20 @@ std::string esc(const std::string& s) {
     o.reserve(s.size());
     for (char c : s) {
         switch (c) {
-            case '&': o += "&amp;"; break;
-            case '<': o += "&lt;"; break;
-            case '>': o += "&gt;"; break;
-            case '"': o += "&quot;"; break;
-            default: o += c;
+            case '&':
+                o += "&amp;";
+                break;
+            case '<':
+                o += "&lt;";
+                break;
+            case '>':
+                o += "&gt;";
+                break;
+            case '"':
+                o += "&quot;";
+                break;
+            default:
+                o += c;
         }
     }
     return o;
@@ -66,18 +75,25 @@ struct Plot {
     std::string axes(const std::string& xLabel, const std::string& yLabel,
                      std::string (*xText)(double), bool yTicks = true) const {
         std::string s;
+        // Ticks by index, so that a step lost in the rounding of a large value cannot stall.
         const double xs = tickStep(x1 - x0, 8);
-        for (double v = std::ceil(x0 / xs) * xs; v <= x1 + 1e-9; v += xs) {
-            s += "<line x1=\"" + num(x(v)) + "\" y1=\"" + num(top) + "\" x2=\"" + num(x(v)) + "\" y2=\"" +
-                 num(plotBottom()) + "\" stroke=\"#eee\"/>";
+        const double xFirst = std::ceil(x0 / xs) * xs;
+        for (int i = 0; i <= 20; ++i) {
+            const double v = xFirst + i * xs;
+            if (v > x1 + 1e-9) break;
+            s += "<line x1=\"" + num(x(v)) + "\" y1=\"" + num(top) + "\" x2=\"" + num(x(v)) +
+                 "\" y2=\"" + num(plotBottom()) + "\" stroke=\"#eee\"/>";
             s += "<text x=\"" + num(x(v)) + "\" y=\"" + num(plotBottom() + 14) +
                  "\" font-size=\"11\" text-anchor=\"middle\">" + esc(xText(v)) + "</text>";
         }
         if (yTicks) {
             const double ys = tickStep(y1 - y0, 6);
-            for (double v = std::ceil(y0 / ys) * ys; v <= y1 + 1e-9; v += ys) {
-                s += "<line x1=\"" + num(left) + "\" y1=\"" + num(y(v)) + "\" x2=\"" + num(width - right) +
-                     "\" y2=\"" + num(y(v)) + "\" stroke=\"#eee\"/>";
+            const double yFirst = std::ceil(y0 / ys) * ys;
+            for (int i = 0; i <= 20; ++i) {
+                const double v = yFirst + i * ys;
+                if (v > y1 + 1e-9) break;
+                s += "<line x1=\"" + num(left) + "\" y1=\"" + num(y(v)) + "\" x2=\"" +
+                     num(width - right) + "\" y2=\"" + num(y(v)) + "\" stroke=\"#eee\"/>";
                 s += "<text x=\"" + num(left - 6) + "\" y=\"" + num(y(v) + 4) +
                      "\" font-size=\"11\" text-anchor=\"end\">" + fixed("%g", v) + "</text>";
             }
@@ -124,25 +140,28 @@ std::string speedChart(const RunResult& r) {
         for (const std::string& w : i.reasons) why += (why.empty() ? "" : ", ") + w;
         s += "<rect class=\"intervention\" x=\"" + num(a) + "\" y=\"" + num(p.top) + "\" width=\"" +
              num(std::max(1.5, b - a)) + "\" height=\"" + num(p.plotBottom() - p.top) +
-             "\" fill=\"#e33\" fill-opacity=\"0.18\"><title>brake by " + esc(why) + "</title></rect>";
+             "\" fill=\"#e33\" fill-opacity=\"0.18\"><title>brake by " + esc(why) +
+             "</title></rect>";
     }
     for (const RouteMark& m : r.marks) {
         if (m.location < lo || m.location > hi) continue;
         const double x = p.x(m.location);
         if (m.kind == "station") {
-            s += "<line class=\"station\" x1=\"" + num(x) + "\" y1=\"" + num(p.top) + "\" x2=\"" + num(x) +
-                 "\" y2=\"" + num(p.plotBottom()) + "\" stroke=\"#26a\" stroke-width=\"2\"><title>" +
-                 esc(m.label) + "</title></line>";
-            s += "<text x=\"" + num(x + 3) + "\" y=\"" + num(p.top + 12) + "\" font-size=\"11\" fill=\"#26a\">" +
-                 esc(m.label) + "</text>";
+            s += "<line class=\"station\" x1=\"" + num(x) + "\" y1=\"" + num(p.top) + "\" x2=\"" +
+                 num(x) + "\" y2=\"" + num(p.plotBottom()) +
+                 "\" stroke=\"#26a\" stroke-width=\"2\"><title>" + esc(m.label) + "</title></line>";
+            s += "<text x=\"" + num(x + 3) + "\" y=\"" + num(p.top + 12) +
+                 "\" font-size=\"11\" fill=\"#26a\">" + esc(m.label) + "</text>";
         } else if (m.kind == "signal") {
             s += "<g class=\"signal\"><title>" + esc(m.label) + fixed(" at %g m", m.location) +
-                 "</title><line x1=\"" + num(x) + "\" y1=\"" + num(p.plotBottom()) + "\" x2=\"" + num(x) +
-                 "\" y2=\"" + num(p.plotBottom() - 22) + "\" stroke=\"#333\"/><circle cx=\"" + num(x) +
-                 "\" cy=\"" + num(p.plotBottom() - 25) + "\" r=\"4\" fill=\"#fc3\" stroke=\"#333\"/></g>";
+                 "</title><line x1=\"" + num(x) + "\" y1=\"" + num(p.plotBottom()) + "\" x2=\"" +
+                 num(x) + "\" y2=\"" + num(p.plotBottom() - 22) +
+                 "\" stroke=\"#333\"/><circle cx=\"" + num(x) + "\" cy=\"" +
+                 num(p.plotBottom() - 25) + "\" r=\"4\" fill=\"#fc3\" stroke=\"#333\"/></g>";
         } else {
-            s += "<path class=\"beacon\" d=\"M" + num(x) + " " + num(p.plotBottom()) + "l-4 8h8z\" fill=\"#7a3\"><title>" +
-                 esc(m.label) + fixed(" at %g m", m.location) + "</title></path>";
+            s += "<path class=\"beacon\" d=\"M" + num(x) + " " + num(p.plotBottom()) +
+                 "l-4 8h8z\" fill=\"#7a3\"><title>" + esc(m.label) + fixed(" at %g m", m.location) +
+                 "</title></path>";
         }
     }
     std::string d;
@@ -155,7 +174,8 @@ std::string speedChart(const RunResult& r) {
         const FrameSample& f = r.samples.back();
         d += "L" + num(p.x(f.location)) + " " + num(p.y(std::fabs(f.speed)));
     }
-    s += "<path class=\"speed\" d=\"" + d + "\" fill=\"none\" stroke=\"#111\" stroke-width=\"1.5\"/>";
+    s += "<path class=\"speed\" d=\"" + d +
+         "\" fill=\"none\" stroke=\"#111\" stroke-width=\"1.5\"/>";
     s += "</svg>";
     return s;
 }
@@ -169,8 +189,8 @@ std::string commandChart(const RunResult& r) {
     p.y1 = r.powerNotches + 0.5;
     std::string s = p.open("command-chart", "Commands over time");
     s += p.axes("time", "power (+) / brake (-) notch", clock);
-    s += "<line x1=\"" + num(p.left) + "\" y1=\"" + num(p.y(0)) + "\" x2=\"" + num(p.width - p.right) +
-         "\" y2=\"" + num(p.y(0)) + "\" stroke=\"#999\"/>";
+    s += "<line x1=\"" + num(p.left) + "\" y1=\"" + num(p.y(0)) + "\" x2=\"" +
+         num(p.width - p.right) + "\" y2=\"" + num(p.y(0)) + "\" stroke=\"#999\"/>";
     // Step lines: the driver's handles dashed, the plug-in's commands solid.
     auto line = [&](auto value, const char* cls, const char* colour, const char* dash) {
         std::string d;
@@ -184,21 +204,26 @@ std::string commandChart(const RunResult& r) {
                 d = "M" + num(p.x(f.timeMs)) + " " + num(p.y(v));
                 first = false;
             } else if (v != last) {
-                d += "L" + num(p.x(f.timeMs)) + " " + num(p.y(last)) + "L" + num(p.x(f.timeMs)) + " " + num(p.y(v));
+                d += "L" + num(p.x(f.timeMs)) + " " + num(p.y(last)) + "L" + num(p.x(f.timeMs)) +
+                     " " + num(p.y(v));
             } else if (i % stride != 0 && i + 1 != r.samples.size()) {
                 continue;
             }
             last = v;
         }
         if (!r.samples.empty()) d += "L" + num(p.x(r.samples.back().timeMs)) + " " + num(p.y(last));
-        return "<path class=\"" + std::string(cls) + "\" d=\"" + d + "\" fill=\"none\" stroke=\"" + colour +
-               "\" stroke-width=\"1.5\"" + (dash[0] != '\0' ? " stroke-dasharray=\"" + std::string(dash) + "\"" : "") +
-               "/>";
+        return "<path class=\"" + std::string(cls) + "\" d=\"" + d + "\" fill=\"none\" stroke=\"" +
+               colour + "\" stroke-width=\"1.5\"" +
+               (dash[0] != '\0' ? " stroke-dasharray=\"" + std::string(dash) + "\"" : "") + "/>";
     };
-    s += line([](const FrameSample& f) { return static_cast<double>(f.powerHandle); }, "power-handle", "#3a3", "4 3");
-    s += line([](const FrameSample& f) { return -static_cast<double>(f.brakeHandle); }, "brake-handle", "#c33", "4 3");
-    s += line([](const FrameSample& f) { return static_cast<double>(f.power); }, "power-command", "#070", "");
-    s += line([](const FrameSample& f) { return -static_cast<double>(f.brake); }, "brake-command", "#900", "");
+    s += line([](const FrameSample& f) { return static_cast<double>(f.powerHandle); },
+              "power-handle", "#3a3", "4 3");
+    s += line([](const FrameSample& f) { return -static_cast<double>(f.brakeHandle); },
+              "brake-handle", "#c33", "4 3");
+    s += line([](const FrameSample& f) { return static_cast<double>(f.power); }, "power-command",
+              "#070", "");
+    s += line([](const FrameSample& f) { return -static_cast<double>(f.brake); }, "brake-command",
+              "#900", "");
     s += "<text x=\"" + num(p.left + 8) + "\" y=\"" + num(p.top + 14) +
          "\" font-size=\"11\">solid: commands returned; dashed: the driver's handles</text>";
     s += "</svg>";
@@ -209,7 +234,8 @@ std::string lampChart(const RunResult& r) {
     Plot p;
     const double row = 18;
     p.left = 80;
-    p.height = p.top + p.bottom + row * static_cast<double>(std::max<std::size_t>(1, r.lampPanels.size()));
+    p.height =
+        p.top + p.bottom + row * static_cast<double>(std::max<std::size_t>(1, r.lampPanels.size()));
     p.x0 = r.startMs;
     p.x1 = std::max<double>(r.endMs, r.startMs + 1000);
     p.y0 = 0;
@@ -219,17 +245,21 @@ std::string lampChart(const RunResult& r) {
     std::map<int, std::size_t> rowOf;
     for (std::size_t i = 0; i < r.lampPanels.size(); ++i) {
         rowOf[r.lampPanels[i]] = i;
-        s += "<text x=\"" + num(p.left - 6) + "\" y=\"" + num(p.top + row * static_cast<double>(i) + 13) +
-             "\" font-size=\"11\" text-anchor=\"end\">panel " + std::to_string(r.lampPanels[i]) + "</text>";
+        s += "<text x=\"" + num(p.left - 6) + "\" y=\"" +
+             num(p.top + row * static_cast<double>(i) + 13) +
+             "\" font-size=\"11\" text-anchor=\"end\">panel " + std::to_string(r.lampPanels[i]) +
+             "</text>";
     }
     for (const LampSpan& l : r.lampSpans) {
         const auto it = rowOf.find(l.panel);
         if (it == rowOf.end()) continue;
         const double a = p.x(l.startMs), b = p.x(l.endMs);
-        s += "<rect class=\"lamp\" x=\"" + num(a) + "\" y=\"" + num(p.top + row * static_cast<double>(it->second) + 3) +
-             "\" width=\"" + num(std::max(1.0, b - a)) + "\" height=\"" + num(row - 6) +
-             "\" fill=\"#f90\"><title>panel " + std::to_string(l.panel) + " = " + std::to_string(l.value) + ", " +
-             clock(l.startMs) + " to " + clock(l.endMs) + "</title></rect>";
+        s += "<rect class=\"lamp\" x=\"" + num(a) + "\" y=\"" +
+             num(p.top + row * static_cast<double>(it->second) + 3) + "\" width=\"" +
+             num(std::max(1.0, b - a)) + "\" height=\"" + num(row - 6) +
+             "\" fill=\"#f90\"><title>panel " + std::to_string(l.panel) + " = " +
+             std::to_string(l.value) + ", " + clock(l.startMs) + " to " + clock(l.endMs) +
+             "</title></rect>";
     }
     s += "</svg>";
     return s;
@@ -241,24 +271,30 @@ std::string htmlReport(const RunResult& r) {
     std::string h;
     h.reserve(200000);
     h += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>";
-    h += esc(r.title) + " - Tovrin scenario report</title>\n<style>"
-         "body{font-family:sans-serif;margin:1.5em;color:#111}h1{font-size:1.4em}h2{font-size:1.1em;margin-top:1.6em}"
-         "pre{background:#f6f6f6;padding:.8em;overflow:auto}table{border-collapse:collapse;font-size:.9em}"
+    h += esc(r.title) +
+         " - Tovrin scenario report</title>\n<style>"
+         "body{font-family:sans-serif;margin:1.5em;color:#111}h1{font-size:1.4em}h2{font-size:1."
+         "1em;margin-top:1.6em}"
+         "pre{background:#f6f6f6;padding:.8em;overflow:auto}table{border-collapse:collapse;font-"
+         "size:.9em}"
          "td,th{border:1px solid #ccc;padding:2px 6px;text-align:left}th{background:#eee}"
          "td.num{text-align:right}svg{display:block;margin:.4em 0}"
          "</style></head><body>\n";
     h += "<h1>" + esc(r.title) + "</h1>\n";
     h += "<h2>Summary</h2>\n<pre id=\"summary\">" + esc(summaryText(r)) + "</pre>\n";
-    h += "<h2>Speed over location</h2>\n<p>Beacons (green triangles), signals (yellow), stations (blue "
+    h += "<h2>Speed over location</h2>\n<p>Beacons (green triangles), signals (yellow), stations "
+         "(blue "
          "lines) and the spans in which the plug-in braked against the driver (red).</p>\n";
     h += speedChart(r) + "\n";
     h += "<h2>Commands over time</h2>\n" + commandChart(r) + "\n";
     h += "<h2>Lamp timeline</h2>\n" + lampChart(r) + "\n";
-    h += "<h2>Events</h2>\n<table id=\"events\"><thead><tr><th>Time</th><th>Location (m)</th><th>Kind</th>"
+    h += "<h2>Events</h2>\n<table id=\"events\"><thead><tr><th>Time</th><th>Location "
+         "(m)</th><th>Kind</th>"
          "<th>Detail</th></tr></thead><tbody>\n";
     for (const EventRecord& e : r.events) {
-        h += "<tr><td>" + esc(formatTimeOfDay(e.timeMs)) + "</td><td class=\"num\">" + fixed("%.1f", e.location) +
-             "</td><td>" + esc(e.kind) + "</td><td>" + esc(e.detail) + "</td></tr>\n";
+        h += "<tr><td>" + esc(formatTimeOfDay(e.timeMs)) + "</td><td class=\"num\">" +
+             fixed("%.1f", e.location) + "</td><td>" + esc(e.kind) + "</td><td>" + esc(e.detail) +
+             "</td></tr>\n";
     }
     h += "</tbody></table>\n</body></html>\n";
     return h;

@@ -20,8 +20,9 @@ constexpr int kExitBadInput = 2;
 
 int main(int argc, char** argv) {
     using namespace tovrin::sim;
-    CLI::App app{"Runs a scenario against the Tovrin plug-in the way the host would, and "
-                 "prints what the plug-in did."};
+    CLI::App app{
+        "Runs a scenario against the Tovrin plug-in the way the host would, and "
+        "prints what the plug-in did."};
     app.set_version_flag("--version", "tovrin-sim 1.0");
     std::string scenarioPath;
     std::string pluginPath = TOVRIN_DEFAULT_PLUGIN;

@@ -17,11 +17,11 @@ std::string summaryText(const RunResult& result);
 // Writes one CSV row per frame: time, location, speed, handles, commands and the chosen
 // panel and sound entries.
 class TraceWriter : public FrameObserver {
-public:
+  public:
     TraceWriter(std::FILE* out, std::vector<int> panel, std::vector<int> sound);
     void onFrame(const FrameView& frame) override;
 
-private:
+  private:
     std::FILE* out_;
     std::vector<int> panel_;
     std::vector<int> sound_;
@@ -33,7 +33,7 @@ std::string htmlReport(const RunResult& result);
 // A file that appears under its name only when complete: written to a temporary name in the
 // same folder and renamed on commit; removed if never committed.
 class AtomicFile {
-public:
+  public:
     explicit AtomicFile(std::filesystem::path target);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
@@ -45,7 +45,7 @@ public:
     // Flushes, closes and renames; false with error() set on failure (nothing is left).
     bool commit();
 
-private:
+  private:
     std::filesystem::path target_;
     std::filesystem::path temp_;
     std::FILE* file_ = nullptr;

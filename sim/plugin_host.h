@@ -12,12 +12,12 @@ namespace tovrin::sim {
 
 // The plug-in could not be installed, loaded or accepted.
 class HostError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class InstalledLibrary {
-public:
+  public:
     // Copies the library and writes Ats.ini; opens the copy; calls Load and refuses a library
     // whose GetPluginVersion is not the interface version. Throws HostError.
     InstalledLibrary(const std::filesystem::path& library, const std::string& atsIni);
@@ -28,7 +28,7 @@ public:
     const host::PluginLibrary& plugin() const { return lib_; }
     const std::filesystem::path& folder() const { return dir_; }
 
-private:
+  private:
     std::filesystem::path dir_;
     host::PluginLibrary lib_;
 };

@@ -18,7 +18,8 @@ std::uint32_t interventionReasons(const int* panel, const int* sound, const Hand
             if (panel[5] != 0) r |= kVigilance;
             if (atcInCharge && panel[219] != 0) r |= kAtcInvalidCode;
             if (atcInCharge && panel[225] != 0) r |= kAtcStopPattern;
-            if (panel[198] != 0 && (r & (kAtcInvalidCode | kAtcStopPattern)) == 0) r |= kAtcEmergency;
+            if (panel[198] != 0 && (r & (kAtcInvalidCode | kAtcStopPattern)) == 0)
+                r |= kAtcEmergency;
             if (panel[194] != 0 && panel[195] == 0 && panel[196] == 0) r |= kAtcNoSelection;
             if (bellLooping && patternInCharge && panel[5] == 0) r |= kPatternAtsEmergency;
             if (bellLooping && speedCheckInCharge && panel[5] == 0) r |= kSpeedCheckAtsEmergency;

@@ -1,5 +1,7 @@
 #include "scenario.h"
 
+#include <toml++/toml.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,7 +11,6 @@
 #include <map>
 #include <set>
 #include <sstream>
-#include <toml++/toml.h>
 
 namespace tovrin::sim {
 namespace {
@@ -25,20 +26,29 @@ std::string placeText(const std::string& file, int line, int column) {
 
 std::string describe(const toml::node& n) {
     switch (n.type()) {
-        case toml::node_type::string: return "the text \"" + std::string(*n.value<std::string>()) + "\"";
-        case toml::node_type::integer: return "the integer " + std::to_string(*n.value<std::int64_t>());
+        case toml::node_type::string:
+            return "the text \"" + std::string(*n.value<std::string>()) + "\"";
+        case toml::node_type::integer:
+            return "the integer " + std::to_string(*n.value<std::int64_t>());
         case toml::node_type::floating_point: {
             std::ostringstream o;
             o << "the number " << *n.value<double>();
             return o.str();
         }
-        case toml::node_type::boolean: return *n.value<bool>() ? "true" : "false";
-        case toml::node_type::table: return "a table";
-        case toml::node_type::array: return "an array";
-        case toml::node_type::date: return "a date";
-        case toml::node_type::time: return "a time";
-        case toml::node_type::date_time: return "a date-time";
-        default: return "nothing";
+        case toml::node_type::boolean:
+            return *n.value<bool>() ? "true" : "false";
+        case toml::node_type::table:
+            return "a table";
+        case toml::node_type::array:
+            return "an array";
+        case toml::node_type::date:
+            return "a date";
+        case toml::node_type::time:
+            return "a time";
+        case toml::node_type::date_time:
+            return "a date-time";
+        default:
+            return "nothing";
     }
 }
 
@@ -51,7 +61,7 @@ std::string numberText(double v) {
 // Reads one TOML table, remembering which keys were used so that a misspelt key is reported
 // instead of silently ignored.
 class TableReader {
-public:
+  public:
     TableReader(const toml::table& t, std::string prefix, const std::string& file)
         : t_(t), prefix_(std::move(prefix)), file_(file) {}
 
@@ -59,7 +69,8 @@ public:
         return prefix_.empty() ? key : prefix_ + "." + key;
     }
 
-    [[noreturn]] void fail(const toml::node* n, const std::string& key, const std::string& what) const {
+    [[noreturn]] void fail(const toml::node* n, const std::string& key,
+                           const std::string& what) const {
         const toml::source_region& r = n != nullptr ? n->source() : t_.source();
         throw ScenarioError(file_, static_cast<int>(r.begin.line), static_cast<int>(r.begin.column),
                             field(key), what);
@@ -76,11 +87,14 @@ public:
         const toml::node* n = node(key);
         if (n == nullptr) return std::nullopt;
         const auto v = n->value_exact<std::int64_t>();
-        if (!v) fail(n, key, "expected a whole number from " + std::to_string(lo) + " to " +
-                                 std::to_string(hi) + ", found " + describe(*n));
+        if (!v)
+            fail(n, key,
+                 "expected a whole number from " + std::to_string(lo) + " to " +
+                     std::to_string(hi) + ", found " + describe(*n));
         if (*v < lo || *v > hi)
-            fail(n, key, "must be from " + std::to_string(lo) + " to " + std::to_string(hi) +
-                             ", found " + std::to_string(*v));
+            fail(n, key,
+                 "must be from " + std::to_string(lo) + " to " + std::to_string(hi) + ", found " +
+                     std::to_string(*v));
         return v;
     }
 
@@ -92,12 +106,15 @@ public:
 
     double numberOf(const toml::node* n, const std::string& key, double lo, double hi) const {
         std::optional<double> v;
-        if (n->is_integer()) v = static_cast<double>(*n->value<std::int64_t>());
-        else if (n->is_floating_point()) v = *n->value<double>();
+        if (n->is_integer())
+            v = static_cast<double>(*n->value<std::int64_t>());
+        else if (n->is_floating_point())
+            v = *n->value<double>();
         if (!v) fail(n, key, "expected a number, found " + describe(*n));
         if (!std::isfinite(*v) || *v < lo || *v > hi)
-            fail(n, key, "must be from " + numberText(lo) + " to " + numberText(hi) + ", found " +
-                             numberText(*v));
+            fail(n, key,
+                 "must be from " + numberText(lo) + " to " + numberText(hi) + ", found " +
+                     numberText(*v));
         return *v;
     }
 
@@ -135,7 +152,8 @@ public:
             if (std::sscanf(s->c_str(), "%d:%d:%lf%n", &h, &m, &sec, &consumed) == 3 &&
                 consumed == static_cast<int>(s->size()) && h >= 0 && h < 48 && m >= 0 && m < 60 &&
                 sec >= 0.0 && sec < 60.0) {
-                return static_cast<std::int32_t>(std::lround((h * 3600.0 + m * 60.0 + sec) * 1000.0));
+                return static_cast<std::int32_t>(
+                    std::lround((h * 3600.0 + m * 60.0 + sec) * 1000.0));
             }
         }
         fail(n, key, "expected a time of day such as \"10:05:00\", found " + describe(*n));
@@ -150,8 +168,9 @@ public:
         }
         const std::int32_t tod = timeOfDayOf(n, key);
         if (tod < startMs)
-            fail(n, key, "the time " + formatTimeOfDay(tod) + " is before the start of the run (" +
-                             formatTimeOfDay(startMs) + ")");
+            fail(n, key,
+                 "the time " + formatTimeOfDay(tod) + " is before the start of the run (" +
+                     formatTimeOfDay(startMs) + ")");
         return tod - startMs;
     }
 
@@ -164,14 +183,16 @@ public:
         } else if (const auto v = n->value_exact<std::int64_t>()) {
             if (*v >= 0 && *v <= brakeNotches + 1) return static_cast<int>(*v);
         }
-        fail(n, key, "expected a brake notch from 0 to " + std::to_string(brakeNotches + 1) +
-                         " or \"emergency\", found " + describe(*n));
+        fail(n, key,
+             "expected a brake notch from 0 to " + std::to_string(brakeNotches + 1) +
+                 " or \"emergency\", found " + describe(*n));
     }
 
     const toml::table* table(const std::string& key) {
         const toml::node* n = node(key);
         if (n == nullptr) return nullptr;
-        if (!n->is_table()) fail(n, key, "expected a table [" + field(key) + "], found " + describe(*n));
+        if (!n->is_table())
+            fail(n, key, "expected a table [" + field(key) + "], found " + describe(*n));
         return n->as_table();
     }
 
@@ -181,7 +202,8 @@ public:
         if (n == nullptr) return nullptr;
         const toml::array* a = n->as_array();
         if (a == nullptr || !a->is_array_of_tables())
-            fail(n, key, "expected one or more [[" + field(key) + "]] tables, found " + describe(*n));
+            fail(n, key,
+                 "expected one or more [[" + field(key) + "]] tables, found " + describe(*n));
         return a;
     }
 
@@ -208,7 +230,7 @@ public:
     const toml::table& raw() const { return t_; }
     const std::string& file() const { return file_; }
 
-private:
+  private:
     const toml::table& t_;
     std::string prefix_;
     const std::string& file_;
@@ -229,7 +251,7 @@ std::string indexed(const std::string& name, std::size_t i) {
     return name + "[" + std::to_string(i + 1) + "]";
 }
 
-void readRun(TableReader& r, RunSpec& run) {
+void readRun(TableReader& r, RunSettings& run) {
     if (auto v = r.timeOfDay("start")) run.startTimeMs = *v;
     if (auto v = r.number("duration", 0.001, 864000.0)) run.durationS = *v;
     if (auto v = r.number("end_location", -1e9, 1e9)) run.endLocation = *v;
@@ -246,20 +268,23 @@ std::vector<double> perNotch(TableReader& r, const std::string& key, int notches
     const toml::node* n = r.node(key);
     if (n == nullptr || n->is_number()) {
         const double top = n == nullptr ? dflt : r.numberOf(n, key, 0.0, hi);
-        for (int i = 0; i < notches; ++i) out[static_cast<std::size_t>(i)] = top * (i + 1) / notches;
+        for (int i = 0; i < notches; ++i)
+            out[static_cast<std::size_t>(i)] = top * (i + 1) / notches;
         return out;
     }
     const toml::array* a = n->as_array();
     if (a == nullptr)
-        r.fail(n, key, "expected a number or an array of one number per notch, found " + describe(*n));
+        r.fail(n, key,
+               "expected a number or an array of one number per notch, found " + describe(*n));
     if (a->size() != static_cast<std::size_t>(notches))
-        r.fail(n, key, "has " + std::to_string(a->size()) + " values but the train has " +
-                           std::to_string(notches) + " notches");
+        r.fail(n, key,
+               "has " + std::to_string(a->size()) + " values but the train has " +
+                   std::to_string(notches) + " notches");
     for (std::size_t i = 0; i < a->size(); ++i) out[i] = r.numberOf(a->get(i), key, 0.0, hi);
     return out;
 }
 
-void readTrain(TableReader& r, TrainSpec& t) {
+void readTrain(TableReader& r, TrainSettings& t) {
     if (auto v = r.integer("brake_notches", 1, 255)) t.brakeNotches = static_cast<int>(*v);
     if (auto v = r.integer("power_notches", 1, 255)) t.powerNotches = static_cast<int>(*v);
     if (auto v = r.integer("cars", 1, 1000)) t.cars = static_cast<int>(*v);
@@ -271,8 +296,9 @@ void readTrain(TableReader& r, TrainSpec& t) {
     if (auto v = r.number("balance_speed", 1.0, 1000.0)) t.balanceSpeed = *v;
     if (const toml::array* a = r.array("resistance")) {
         if (a->size() != 3)
-            r.fail(a, "resistance", "expected three numbers [a, b, c] for a + b*v + c*v^2, found " +
-                                        std::to_string(a->size()));
+            r.fail(a, "resistance",
+                   "expected three numbers [a, b, c] for a + b*v + c*v^2, found " +
+                       std::to_string(a->size()));
         t.resistanceA = r.numberOf(a->get(0), "resistance", 0.0, 10.0);
         t.resistanceB = r.numberOf(a->get(1), "resistance", 0.0, 1.0);
         t.resistanceC = r.numberOf(a->get(2), "resistance", 0.0, 1.0);
@@ -295,7 +321,7 @@ void readTrain(TableReader& r, TrainSpec& t) {
     r.finish();
 }
 
-void readStart(TableReader& r, StartSpec& s, const TrainSpec& t) {
+void readStart(TableReader& r, StartSettings& s, const TrainSettings& t) {
     if (auto v = r.number("location", -1e9, 1e9)) s.location = *v;
     if (auto v = r.number("speed", 0.0, 1000.0)) s.speed = *v;
     if (auto v = r.integer("power", 0, t.powerNotches)) s.power = static_cast<int>(*v);
@@ -336,7 +362,8 @@ std::string readAtsIni(TableReader& r, const std::string& scenarioPath) {
         for (const auto& [k, v] : *sec) {
             const std::string key(k.str());
             const std::string field = r.field(section + "." + key);
-            if (!plainName(key)) failAt(r.file(), v, field, "key names hold letters, digits, '_' and '-' only");
+            if (!plainName(key))
+                failAt(r.file(), v, field, "key names hold letters, digits, '_' and '-' only");
             std::string value;
             if (const auto i = v.value_exact<std::int64_t>()) {
                 value = std::to_string(*i);
@@ -345,7 +372,9 @@ std::string readAtsIni(TableReader& r, const std::string& scenarioPath) {
                     failAt(r.file(), v, field, "a value must stay on one line");
                 value = *s;
             } else {
-                failAt(r.file(), v, field, "expected a whole number (or a text to write as it stands), found " + describe(v));
+                failAt(r.file(), v, field,
+                       "expected a whole number (or a text to write as it stands), found " +
+                           describe(v));
             }
             out += key + "=" + value + "\r\n";
         }
@@ -354,8 +383,8 @@ std::string readAtsIni(TableReader& r, const std::string& scenarioPath) {
     return out;
 }
 
-SignalSpec readSignal(TableReader& r, std::int32_t startMs) {
-    SignalSpec s;
+SignalPlacement readSignal(TableReader& r, std::int32_t startMs) {
+    SignalPlacement s;
     s.line = static_cast<int>(r.raw().source().begin.line);
     const auto loc = r.number("location", -1e9, 1e9);
     if (!loc) r.fail(nullptr, "location", "missing: every signal needs a location (m)");
@@ -367,7 +396,8 @@ SignalSpec readSignal(TableReader& r, std::int32_t startMs) {
         for (std::size_t i = 0; i < a->size(); ++i) {
             const toml::node* n = a->get(i);
             if (!n->is_table())
-                r.fail(n, "changes", "expected tables such as { at = 30, aspect = 4 }, found " + describe(*n));
+                r.fail(n, "changes",
+                       "expected tables such as { at = 30, aspect = 4 }, found " + describe(*n));
             TableReader c(*n->as_table(), r.field(indexed("changes", i)), r.file());
             AspectChange ch;
             const auto at = c.runTime("at", startMs);
@@ -379,15 +409,16 @@ SignalSpec readSignal(TableReader& r, std::int32_t startMs) {
             c.finish();
             s.changes.push_back(ch);
         }
-        std::stable_sort(s.changes.begin(), s.changes.end(),
-                         [](const AspectChange& x, const AspectChange& y) { return x.atMs < y.atMs; });
+        std::stable_sort(
+            s.changes.begin(), s.changes.end(),
+            [](const AspectChange& x, const AspectChange& y) { return x.atMs < y.atMs; });
     }
     r.finish();
     return s;
 }
 
-BeaconSpec readBeacon(TableReader& r) {
-    BeaconSpec b;
+BeaconPlacement readBeacon(TableReader& r) {
+    BeaconPlacement b;
     b.line = static_cast<int>(r.raw().source().begin.line);
     const auto loc = r.number("location", -1e9, 1e9);
     if (!loc) r.fail(nullptr, "location", "missing: every beacon needs a location (m)");
@@ -402,8 +433,8 @@ BeaconSpec readBeacon(TableReader& r) {
     return b;
 }
 
-StationSpec readStation(TableReader& r, std::size_t index) {
-    StationSpec s;
+StationPlacement readStation(TableReader& r, std::size_t index) {
+    StationPlacement s;
     s.line = static_cast<int>(r.raw().source().begin.line);
     s.name = r.text("name").value_or("Station " + std::to_string(index + 1));
     const auto loc = r.number("location", -1e9, 1e9);
@@ -418,7 +449,7 @@ StationSpec readStation(TableReader& r, std::size_t index) {
     return s;
 }
 
-DriverAction readAction(TableReader& r, const TrainSpec& t, std::int32_t startMs) {
+DriverAction readAction(TableReader& r, const TrainSettings& t, std::int32_t startMs) {
     DriverAction d;
     d.line = static_cast<int>(r.raw().source().begin.line);
     d.atMs = r.runTime("at", startMs);
@@ -444,7 +475,7 @@ DriverAction readAction(TableReader& r, const TrainSpec& t, std::int32_t startMs
     return d;
 }
 
-void readAuto(TableReader& r, AutoDriverSpec& a) {
+void readAuto(TableReader& r, AutoDriverSettings& a) {
     a.enabled = r.boolean("enabled").value_or(true);
     if (auto v = r.number("speed", 0.0, 1000.0)) a.speed = *v;
     if (auto v = r.boolean("stop_at_stations")) a.stopAtStations = *v;
@@ -459,7 +490,8 @@ std::vector<int> indexList(TableReader& r, const std::string& key) {
     for (std::size_t i = 0; i < a->size(); ++i) {
         const toml::node* n = a->get(i);
         const auto v = n->value_exact<std::int64_t>();
-        if (!v || *v < 0 || *v > 255) r.fail(n, key, "expected indices from 0 to 255, found " + describe(*n));
+        if (!v || *v < 0 || *v > 255)
+            r.fail(n, key, "expected indices from 0 to 255, found " + describe(*n));
         out.push_back(static_cast<int>(*v));
     }
     return out;

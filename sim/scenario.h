@@ -12,7 +12,7 @@ namespace tovrin::sim {
 
 // A mistake in a scenario file, with the place it was found.
 class ScenarioError : public std::runtime_error {
-public:
+  public:
     ScenarioError(std::string file, int line, int column, std::string field, std::string what);
 
     const std::string& file() const { return file_; }
@@ -20,14 +20,14 @@ public:
     int column() const { return column_; }
     const std::string& field() const { return field_; }
 
-private:
+  private:
     std::string file_;
     int line_;
     int column_;
     std::string field_;
 };
 
-struct RunSpec {
+struct RunSettings {
     std::int32_t startTimeMs = 10 * 3600 * 1000;  // time of day of the first frame
     double durationS = 600.0;                     // the run stops after this much time
     std::optional<double> endLocation;            // or when the front passes this point
@@ -35,7 +35,7 @@ struct RunSpec {
     double fps = 60.0;                            // frames per second of the host
 };
 
-struct TrainSpec {
+struct TrainSettings {
     int brakeNotches = 8;
     int powerNotches = 5;
     int atsNotch = 1;  // passed to the plug-in as the host does; it does not read them
@@ -54,19 +54,19 @@ struct TrainSpec {
     double resistanceB = 0.0;
     double resistanceC = 0.00003;
 
-    double bcFullService = 400.0;  // kPa at the highest service notch
-    double bcTimeConstant = 0.6;   // s: brake cylinder pressure lag
-    double mrLow = 780.0;          // kPa: compressor starts below this
-    double mrHigh = 880.0;         // kPa: and stops at this
-    double compressorRate = 6.0;   // kPa/s while the compressor runs
-    double airUse = 0.15;          // kPa of main reservoir per kPa of cylinder filling
-    double currentPerNotch = 100.0;       // A per power notch
-    double regenCurrentPerNotch = 60.0;   // A per service brake notch while regenerating
-    double regenMinSpeed = 5.0;           // km/h: no regeneration below
-    double currentTimeConstant = 0.3;     // s: motor current lag
+    double bcFullService = 400.0;        // kPa at the highest service notch
+    double bcTimeConstant = 0.6;         // s: brake cylinder pressure lag
+    double mrLow = 780.0;                // kPa: compressor starts below this
+    double mrHigh = 880.0;               // kPa: and stops at this
+    double compressorRate = 6.0;         // kPa/s while the compressor runs
+    double airUse = 0.15;                // kPa of main reservoir per kPa of cylinder filling
+    double currentPerNotch = 100.0;      // A per power notch
+    double regenCurrentPerNotch = 60.0;  // A per service brake notch while regenerating
+    double regenMinSpeed = 5.0;          // km/h: no regeneration below
+    double currentTimeConstant = 0.3;    // s: motor current lag
 };
 
-struct StartSpec {
+struct StartSettings {
     double location = 0.0;
     double speed = 0.0;
     int power = 0;
@@ -79,14 +79,14 @@ struct AspectChange {
     int aspect = 0;
 };
 
-struct SignalSpec {
+struct SignalPlacement {
     double location = 0.0;
     int aspect = 0;
     std::vector<AspectChange> changes;  // ascending by time
     int line = 0;
 };
 
-struct BeaconSpec {
+struct BeaconPlacement {
     double location = 0.0;
     int type = 0;
     int signal = 0;
@@ -95,7 +95,7 @@ struct BeaconSpec {
     int line = 0;
 };
 
-struct StationSpec {
+struct StationPlacement {
     std::string name;
     double location = 0.0;   // stop point of the train's front
     double tolerance = 2.0;  // m either side within which the doors open
@@ -106,27 +106,27 @@ struct StationSpec {
 };
 
 struct DriverAction {
-    std::optional<std::int32_t> atMs;   // run time
-    std::optional<double> location;     // or when the front passes this point
+    std::optional<std::int32_t> atMs;  // run time
+    std::optional<double> location;    // or when the front passes this point
     std::optional<int> power;
-    std::optional<int> brake;           // -1: the emergency notch
+    std::optional<int> brake;  // -1: the emergency notch
     std::optional<int> reverser;
     std::optional<int> key;
-    double keyHoldS = 0.0;              // KeyUp this long after KeyDown (0: next frame)
+    double keyHoldS = 0.0;  // KeyUp this long after KeyDown (0: next frame)
     std::optional<int> horn;
-    std::optional<bool> autoDriver;     // switch the automatic driver on or off
+    std::optional<bool> autoDriver;  // switch the automatic driver on or off
     std::string note;
     int line = 0;
 };
 
-struct AutoDriverSpec {
+struct AutoDriverSettings {
     bool enabled = false;
-    double speed = 60.0;             // km/h to hold
+    double speed = 60.0;  // km/h to hold
     bool stopAtStations = true;
-    double planDeceleration = 2.5;   // km/h/s planned for station stops
+    double planDeceleration = 2.5;  // km/h/s planned for station stops
 };
 
-struct OutputSpec {
+struct OutputSettings {
     std::vector<int> panel;  // panel indices for the trace and the lamp timeline
     std::vector<int> sound;  // sound indices for the trace
 };
@@ -140,17 +140,17 @@ struct AtsIniEntry {
 struct Scenario {
     std::string path;
     std::string title;
-    RunSpec run;
-    TrainSpec train;
-    StartSpec start;
+    RunSettings run;
+    TrainSettings train;
+    StartSettings start;
     // Text written as Ats.ini beside the library.
     std::string atsIni;
-    std::vector<SignalSpec> signals;   // ascending by location
-    std::vector<BeaconSpec> beacons;   // ascending by location, file order at one point
-    std::vector<StationSpec> stations; // ascending by location
-    std::vector<DriverAction> driver;  // file order
-    AutoDriverSpec autoDriver;
-    OutputSpec output;
+    std::vector<SignalPlacement> signals;    // ascending by location
+    std::vector<BeaconPlacement> beacons;    // ascending by location, file order at one point
+    std::vector<StationPlacement> stations;  // ascending by location
+    std::vector<DriverAction> driver;        // file order
+    AutoDriverSettings autoDriver;
+    OutputSettings output;
 };
 
 // Reads and checks a scenario file; throws ScenarioError naming the file, line and field.

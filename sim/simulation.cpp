@@ -13,18 +13,18 @@ namespace tovrin::sim {
 namespace {
 
 struct AlarmDef {
-    int sound;
     const char* name;
+    int sound;
     bool loop;  // a level (0 loop, -10000 stop) rather than a one-shot start
 };
 
 constexpr AlarmDef kAlarms[] = {
-    {0, "emergency alarm bell", true},
-    {1, "ATS alarm", true},
-    {10, "ATC bell", false},
-    {20, "vigilance buzzer", true},
-    {26, "emergency-while-moving cue", false},
-    {41, "pattern ATS chime", false},
+    {"emergency alarm bell", 0, true},
+    {"ATS alarm", 1, true},
+    {"ATC bell", 10, false},
+    {"vigilance buzzer", 20, true},
+    {"emergency-while-moving cue", 26, false},
+    {"pattern ATS chime", 41, false},
 };
 
 std::string fmt(const char* f, double a) {
@@ -52,7 +52,7 @@ struct PendingKeyUp {
 };
 
 class Run {
-public:
+  public:
     Run(const Scenario& sc, const host::PluginLibrary& lib, const SimOptions& opt)
         : sc_(sc),
           lib_(lib),
@@ -68,10 +68,10 @@ public:
 
     RunResult run();
 
-private:
+  private:
     std::int32_t frameTime(std::uint64_t k) const {
-        return static_cast<std::int32_t>(sc_.run.startTimeMs +
-                                         std::llround(static_cast<double>(k) * 1000.0 / sc_.run.fps));
+        return static_cast<std::int32_t>(
+            sc_.run.startTimeMs + std::llround(static_cast<double>(k) * 1000.0 / sc_.run.fps));
     }
     std::int32_t runMs() const { return timeMs_ - sc_.run.startTimeMs; }
     double location() const { return train_.state().location; }
@@ -122,6 +122,9 @@ private:
     std::vector<std::int32_t> lampStart_;
     std::optional<std::int32_t> endAtRunMs_;
     std::int32_t lastStationOpenRunMs_ = -1;
+    std::uint64_t sampleStride_ = 1;
+    std::uint64_t lastSampleFrame_ = 0;
+    FrameSample lastSample_{};
 };
 
 void Run::setPower(int notch) {
@@ -143,7 +146,7 @@ void Run::setReverser(int position) {
 }
 
 void Run::start() {
-    const TrainSpec& t = sc_.train;
+    const TrainSettings& t = sc_.train;
     lib_.setVehicleSpec({t.brakeNotches, t.powerNotches, t.atsNotch, t.b67Notch, t.cars});
     brakeHandle_ = sc_.start.brake < 0 ? emergency_ : sc_.start.brake;
     // The host tells the plug-in where the brake handle starts: 1 on the emergency notch,
@@ -157,7 +160,7 @@ void Run::start() {
 
     res_.stations.resize(sc_.stations.size());
     for (std::size_t i = 0; i < sc_.stations.size(); ++i) {
-        const StationSpec& s = sc_.stations[i];
+        const StationPlacement& s = sc_.stations[i];
         StationResult& r = res_.stations[i];
         r.name = s.name;
         r.stopPoint = s.location;
@@ -173,11 +176,12 @@ void Run::start() {
 void Run::deliverBeacons(double from, double to, bool inclusiveFrom) {
     if (!(to > from) && !inclusiveFrom) return;
     const auto& bs = sc_.beacons;
-    auto it = inclusiveFrom
-                  ? std::lower_bound(bs.begin(), bs.end(), from,
-                                     [](const BeaconSpec& b, double x) { return b.location < x; })
-                  : std::upper_bound(bs.begin(), bs.end(), from,
-                                     [](double x, const BeaconSpec& b) { return x < b.location; });
+    auto it =
+        inclusiveFrom
+            ? std::lower_bound(bs.begin(), bs.end(), from,
+                               [](const BeaconPlacement& b, double x) { return b.location < x; })
+            : std::upper_bound(bs.begin(), bs.end(), from,
+                               [](double x, const BeaconPlacement& b) { return x < b.location; });
     for (; it != bs.end() && it->location <= to; ++it) {
         lib_.setBeaconData({it->type, it->signal, it->distance, it->optional});
         char buf[160];
@@ -192,31 +196,31 @@ void Run::doorEvents() {
     const bool standing = st.speed == 0.0;
     for (std::size_t i = firstStation_; i < stations_.size(); ++i) {
         StationState& ss = stations_[i];
-        const StationSpec& spec = sc_.stations[i];
+        const StationPlacement& station = sc_.stations[i];
         StationResult& r = res_.stations[i];
         if (ss.done) {
             if (i == firstStation_) ++firstStation_;
             continue;
         }
-        if (spec.location - spec.window > st.location) break;  // not reached yet
+        if (station.location - station.window > st.location) break;  // not reached yet
         if (ss.open) {
-            const bool dwellOver = runMs() - ss.openRunMs >= std::llround(spec.dwellS * 1000.0);
-            const bool departureDue = !spec.departureMs || timeMs_ >= *spec.departureMs;
+            const bool dwellOver = runMs() - ss.openRunMs >= std::llround(station.dwellS * 1000.0);
+            const bool departureDue = !station.departureMs || timeMs_ >= *station.departureMs;
             if (dwellOver && departureDue) {
                 lib_.doorClose();
                 doorsClosed_ = true;
                 ss.open = false;
                 ss.done = true;
                 r.closeMs = timeMs_;
-                event("doors", "closed at " + spec.name);
+                event("doors", "closed at " + station.name);
             }
             break;
         }
-        const double error = st.location - spec.location;
-        if (standing && !ss.standing && std::fabs(error) <= spec.window) {
+        const double error = st.location - station.location;
+        if (standing && !ss.standing && std::fabs(error) <= station.window) {
             ss.standing = true;
             r.stopError = error;
-            if (std::fabs(error) <= spec.tolerance && (doorsClosed_ || frame_ == 0)) {
+            if (std::fabs(error) <= station.tolerance && (doorsClosed_ || frame_ == 0)) {
                 lib_.doorOpen();
                 doorsClosed_ = false;
                 ss.open = true;
@@ -225,27 +229,29 @@ void Run::doorEvents() {
                 r.openMs = timeMs_;
                 r.outcome = "stopped";
                 if (frame_ == 0) r.origin = true;
-                event("doors", "opened at " + spec.name + fmt(", stop error %+.2f m", error));
+                event("doors", "opened at " + station.name + fmt(", stop error %+.2f m", error));
                 if (i + 1 == sc_.stations.size() && !r.origin) lastStationOpenRunMs_ = runMs();
             } else {
                 r.outcome = "outside tolerance";
-                event("station", spec.name + fmt(": stopped %+.2f m from the stop point", error) +
-                                     fmt(", outside the tolerance of %g m; doors stay shut",
-                                         spec.tolerance));
+                event(
+                    "station",
+                    station.name + fmt(": stopped %+.2f m from the stop point", error) +
+                        fmt(", outside the tolerance of %g m; doors stay shut", station.tolerance));
             }
             break;
         }
         if (!standing) ss.standing = false;
-        if (!standing && st.location > spec.location + spec.window) {
+        if (!standing && st.location > station.location + station.window) {
             ss.done = true;
             if (r.outcome == "not reached") {
                 r.outcome = "passed";
-                event("station", spec.name + ": passed without stopping");
+                event("station", station.name + ": passed without stopping");
             }
         }
     }
-    if (frame_ == 0 && doorsClosed_ == false && !std::any_of(stations_.begin(), stations_.end(),
-                                                              [](const StationState& s) { return s.open; })) {
+    if (frame_ == 0 && doorsClosed_ == false &&
+        !std::any_of(stations_.begin(), stations_.end(),
+                     [](const StationState& s) { return s.open; })) {
         lib_.doorClose();
         doorsClosed_ = true;
     }
@@ -253,8 +259,9 @@ void Run::doorEvents() {
 
 void Run::signalAhead() {
     const auto& sg = sc_.signals;
-    const auto it = std::upper_bound(sg.begin(), sg.end(), location(),
-                                     [](double x, const SignalSpec& s) { return x < s.location; });
+    const auto it =
+        std::upper_bound(sg.begin(), sg.end(), location(),
+                         [](double x, const SignalPlacement& s) { return x < s.location; });
     if (it == sg.end()) return;  // past the last signal: the last aspect stands
     int aspect = it->aspect;
     for (const AspectChange& c : it->changes) {
@@ -272,8 +279,9 @@ void Run::closeSpan() {
     s.reasons = reasonNames(span_->reasons);
     std::string why;
     for (const std::string& r : s.reasons) why += (why.empty() ? "" : ", ") + r;
-    res_.events.push_back({s.startMs, s.startLocation, "intervention",
-                           s.what + fmt(" for %.1f s", (s.endMs - s.startMs) / 1000.0) + ": " + why});
+    res_.events.push_back(
+        {s.startMs, s.startLocation, "intervention",
+         s.what + fmt(" for %.1f s", (s.endMs - s.startMs) / 1000.0) + ": " + why});
     res_.interventions.push_back(std::move(s));
     span_.reset();
 }
@@ -286,18 +294,34 @@ void Run::observe(const HandleCommand& cmd) {
         res_.topSpeedLocation = st.location;
     }
     if (opt_.keepSamples) {
-        res_.samples.push_back({timeMs_, st.location, static_cast<float>(speed),
-                                static_cast<std::int16_t>(std::clamp(cmd.brake, -32768, 32767)),
-                                static_cast<std::int16_t>(std::clamp(cmd.power, -32768, 32767)),
-                                static_cast<std::int16_t>(brakeHandle_),
-                                static_cast<std::int16_t>(powerHandle_)});
+        const FrameSample sample{timeMs_,
+                                 st.location,
+                                 static_cast<float>(speed),
+                                 static_cast<std::int16_t>(std::clamp(cmd.brake, -32768, 32767)),
+                                 static_cast<std::int16_t>(std::clamp(cmd.power, -32768, 32767)),
+                                 static_cast<std::int16_t>(brakeHandle_),
+                                 static_cast<std::int16_t>(powerHandle_)};
+        // Every change of a command or handle, and the speed at a stride that keeps a long
+        // run to some tens of thousands of samples.
+        const bool changed = res_.samples.empty() || res_.samples.back().brake != sample.brake ||
+                             res_.samples.back().power != sample.power ||
+                             res_.samples.back().brakeHandle != sample.brakeHandle ||
+                             res_.samples.back().powerHandle != sample.powerHandle;
+        if (changed || frame_ % sampleStride_ == 0) {
+            res_.samples.push_back(sample);
+            lastSampleFrame_ = frame_;
+        }
+        lastSample_ = sample;
     }
 
     // Interventions: the commands against the handles.
     const char* what = nullptr;
-    if (cmd.brake > brakeHandle_) what = "brake";
-    else if (cmd.brake < brakeHandle_) what = "brake released";
-    else if (cmd.power > powerHandle_) what = "power";
+    if (cmd.brake > brakeHandle_)
+        what = "brake";
+    else if (cmd.brake < brakeHandle_)
+        what = "brake released";
+    else if (cmd.power > powerHandle_)
+        what = "power";
     else if (cmd.power < powerHandle_) {
         // Power held off for a frame after a braking frame is the ordinary interlock of the
         // handles, not an intervention.
@@ -305,9 +329,9 @@ void Run::observe(const HandleCommand& cmd) {
         if (!interlock) what = "power cut";
     }
     if (what != nullptr) {
-        const std::uint32_t reasons = interventionReasons(
-            panel_.data(), sound_.data(), cmd,
-            {powerHandle_, brakeHandle_, sc_.train.brakeNotches, doorsClosed_});
+        const std::uint32_t reasons =
+            interventionReasons(panel_.data(), sound_.data(), cmd,
+                                {powerHandle_, brakeHandle_, sc_.train.brakeNotches, doorsClosed_});
         if (span_ && span_->span.what != what) closeSpan();
         if (!span_) {
             span_.emplace();
@@ -369,7 +393,7 @@ std::optional<double> Run::nextStopPoint() const {
     if (!sc_.autoDriver.stopAtStations) return std::nullopt;
     for (std::size_t i = firstStation_; i < stations_.size(); ++i) {
         if (stations_[i].done || stations_[i].open) continue;
-        const StationSpec& s = sc_.stations[i];
+        const StationPlacement& s = sc_.stations[i];
         if (s.location + s.tolerance >= location()) return s.location;
     }
     return std::nullopt;
@@ -393,7 +417,8 @@ void Run::applyAction(const DriverAction& a) {
     }
     if (a.key) {
         lib_.keyDown(*a.key);
-        keyUps_.push_back({*a.key, runMs() + static_cast<std::int32_t>(std::llround(a.keyHoldS * 1000.0)),
+        keyUps_.push_back({*a.key,
+                           runMs() + static_cast<std::int32_t>(std::llround(a.keyHoldS * 1000.0)),
                            frame_});
         add("key " + std::to_string(*a.key));
     }
@@ -442,14 +467,16 @@ void Run::betweenFrames() {
 
 void Run::finish() {
     closeSpan();
+    if (opt_.keepSamples && lastSampleFrame_ != frame_) res_.samples.push_back(lastSample_);
     for (std::size_t i = 0; i < sc_.output.panel.size(); ++i) {
         if (lampValue_[i] != 0)
             res_.lampSpans.push_back({sc_.output.panel[i], lampValue_[i], lampStart_[i], timeMs_});
     }
     std::stable_sort(res_.lampSpans.begin(), res_.lampSpans.end(),
                      [](const LampSpan& a, const LampSpan& b) { return a.startMs < b.startMs; });
-    std::stable_sort(res_.events.begin(), res_.events.end(),
-                     [](const EventRecord& a, const EventRecord& b) { return a.timeMs < b.timeMs; });
+    std::stable_sort(
+        res_.events.begin(), res_.events.end(),
+        [](const EventRecord& a, const EventRecord& b) { return a.timeMs < b.timeMs; });
     res_.endMs = timeMs_;
     res_.endLocation = location();
     event("run", "end: " + res_.endReason);
@@ -463,15 +490,19 @@ RunResult Run::run() {
     res_.brakeNotches = sc_.train.brakeNotches;
     res_.powerNotches = sc_.train.powerNotches;
     res_.lampPanels = sc_.output.panel;
-    for (const SignalSpec& g : sc_.signals)
+    for (const SignalPlacement& g : sc_.signals)
         res_.marks.push_back({"signal", g.location, "signal, aspect " + std::to_string(g.aspect)});
-    for (const BeaconSpec& b : sc_.beacons)
-        res_.marks.push_back({"beacon", b.location, "beacon type " + std::to_string(b.type) +
-                                                        ", optional " + std::to_string(b.optional)});
-    for (const StationSpec& t : sc_.stations) res_.marks.push_back({"station", t.location, t.name});
+    for (const BeaconPlacement& b : sc_.beacons)
+        res_.marks.push_back(
+            {"beacon", b.location,
+             "beacon type " + std::to_string(b.type) + ", optional " + std::to_string(b.optional)});
+    for (const StationPlacement& t : sc_.stations)
+        res_.marks.push_back({"station", t.location, t.name});
     start();
 
     const std::int64_t durationMs = std::llround(sc_.run.durationS * 1000.0);
+    sampleStride_ = std::max<std::uint64_t>(
+        1, static_cast<std::uint64_t>(sc_.run.durationS * sc_.run.fps / 20000.0));
     timeMs_ = frameTime(0);
     double previousLocation = location();
     for (frame_ = 0;; ++frame_) {

@@ -26,14 +26,14 @@ struct FrameView {
 };
 
 class FrameObserver {
-public:
+  public:
     virtual ~FrameObserver() = default;
     virtual void onFrame(const FrameView& frame) = 0;
 };
 
 struct SimOptions {
-    bool keepSamples = true;             // keep a sample of every frame for the charts
-    FrameObserver* observer = nullptr;   // told about every frame (the trace writer)
+    bool keepSamples = true;            // keep a sample of every frame for the charts
+    FrameObserver* observer = nullptr;  // told about every frame (the trace writer)
 };
 
 // Runs the scenario against a plug-in that has been loaded and has answered its version

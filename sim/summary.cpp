@@ -21,8 +21,8 @@ std::string summaryText(const RunResult& r) {
     std::string s;
     s += "Scenario:   " + r.title + " (" + r.scenarioPath + ")\n";
     s += "Time:       " + tod(r.startMs) + " to " + tod(r.endMs) +
-         f(" (%.1f s, ", (r.endMs - r.startMs) / 1000.0) + std::to_string(r.frames) +
-         " frames); " + r.endReason + "\n";
+         f(" (%.1f s, ", (r.endMs - r.startMs) / 1000.0) + std::to_string(r.frames) + " frames); " +
+         r.endReason + "\n";
     s += "Distance:   " + f("%.1f m", r.distance) + f(" (from %.1f m", r.startLocation) +
          f(" to %.1f m)\n", r.endLocation);
     s += "Top speed:  " + f("%.1f km/h", r.topSpeed) + f(" at %.1f m\n", r.topSpeedLocation);
@@ -36,7 +36,7 @@ std::string summaryText(const RunResult& r) {
             } else if (st.stopError) {
                 s += f("stop error %+.2f m", *st.stopError) + f(" (tolerance %g m)", st.tolerance);
                 s += std::fabs(*st.stopError) <= st.tolerance ? ", within tolerance"
-                                                               : ", outside tolerance";
+                                                              : ", outside tolerance";
                 if (st.openMs) s += ", doors opened " + tod(*st.openMs);
                 if (st.closeMs) s += ", closed " + tod(*st.closeMs);
             } else {
@@ -52,8 +52,9 @@ std::string summaryText(const RunResult& r) {
     for (const Intervention& i : r.interventions) {
         std::string why;
         for (const std::string& w : i.reasons) why += (why.empty() ? "" : ", ") + w;
-        s += "  " + tod(i.startMs) + " to " + tod(i.endMs) + f(" (%.1f s), ", (i.endMs - i.startMs) / 1000.0) +
-             f("%.1f", i.startLocation) + f(" to %.1f m, ", i.endLocation) + f("%.1f", i.startSpeed) +
+        s += "  " + tod(i.startMs) + " to " + tod(i.endMs) +
+             f(" (%.1f s), ", (i.endMs - i.startMs) / 1000.0) + f("%.1f", i.startLocation) +
+             f(" to %.1f m, ", i.endLocation) + f("%.1f", i.startSpeed) +
              f(" to %.1f km/h: ", i.endSpeed) + i.what;
         if (i.what == "brake") s += " (up to notch " + std::to_string(i.strongestBrake) + ")";
         s += " by " + why + "\n";
@@ -63,9 +64,9 @@ std::string summaryText(const RunResult& r) {
     if (r.alarms.empty()) s += " none";
     s += "\n";
     for (const AlarmRecord& a : r.alarms) {
-        s += "  " + a.name + " (sound " + std::to_string(a.sound) + "): " + std::to_string(a.starts) +
-             (a.starts == 1 ? " time" : " times") + ", first at " + tod(a.firstMs) +
-             f(", %.1f m\n", a.firstLocation);
+        s += "  " + a.name + " (sound " + std::to_string(a.sound) +
+             "): " + std::to_string(a.starts) + (a.starts == 1 ? " time" : " times") +
+             ", first at " + tod(a.firstMs) + f(", %.1f m\n", a.firstLocation);
     }
     return s;
 }

@@ -4,10 +4,11 @@ namespace tovrin::sim {
 
 TraceWriter::TraceWriter(std::FILE* out, std::vector<int> panel, std::vector<int> sound)
     : out_(out), panel_(std::move(panel)), sound_(std::move(sound)) {
-    std::fputs("frame,time_ms,location_m,speed_kmh,bc_kpa,mr_kpa,current_a,doors_closed,"
-               "power_handle,brake_handle,reverser_handle,power_cmd,brake_cmd,reverser_cmd,"
-               "constant_speed_cmd",
-               out_);
+    std::fputs(
+        "frame,time_ms,location_m,speed_kmh,bc_kpa,mr_kpa,current_a,doors_closed,"
+        "power_handle,brake_handle,reverser_handle,power_cmd,brake_cmd,reverser_cmd,"
+        "constant_speed_cmd",
+        out_);
     for (int p : panel_) std::fprintf(out_, ",panel_%d", p);
     for (int s : sound_) std::fprintf(out_, ",sound_%d", s);
     std::fputc('\n', out_);

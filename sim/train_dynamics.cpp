@@ -13,35 +13,36 @@ double lagFactor(double dtS, double timeConstantS) {
 
 }  // namespace
 
-TrainDynamics::TrainDynamics(const TrainSpec& spec, const StartSpec& start)
-    : spec_(spec), decelPerKpa_(spec.brakeDeceleration.back() / spec.bcFullService) {
+TrainDynamics::TrainDynamics(const TrainSettings& settings, const StartSettings& start)
+    : settings_(settings),
+      decelPerKpa_(settings.brakeDeceleration.back() / settings.bcFullService) {
     s_.location = start.location;
     s_.speed = start.speed;
-    const int brake = start.brake < 0 ? spec.brakeNotches + 1 : start.brake;
+    const int brake = start.brake < 0 ? settings.brakeNotches + 1 : start.brake;
     s_.bcPressure = bcTarget(brake);
     s_.sapPressure = s_.bcPressure;
-    s_.mrPressure = spec.mrHigh;
+    s_.mrPressure = settings.mrHigh;
 }
 
 double TrainDynamics::bcTarget(int brake) const {
     if (brake <= 0) return 0.0;
-    if (brake > spec_.brakeNotches) return spec_.emergencyDeceleration / decelPerKpa_;
-    return spec_.brakeDeceleration[static_cast<std::size_t>(brake - 1)] / decelPerKpa_;
+    if (brake > settings_.brakeNotches) return settings_.emergencyDeceleration / decelPerKpa_;
+    return settings_.brakeDeceleration[static_cast<std::size_t>(brake - 1)] / decelPerKpa_;
 }
 
 double TrainDynamics::notchDeceleration(int brake) const { return bcTarget(brake) * decelPerKpa_; }
 
 double TrainDynamics::tractionAcceleration(int power, double speed) const {
     if (power <= 0) return 0.0;
-    const int notch = std::min(power, spec_.powerNotches);
-    const double a = spec_.powerAcceleration[static_cast<std::size_t>(notch - 1)];
+    const int notch = std::min(power, settings_.powerNotches);
+    const double a = settings_.powerAcceleration[static_cast<std::size_t>(notch - 1)];
     const double v = std::fabs(speed);
-    return v <= spec_.balanceSpeed ? a : a * spec_.balanceSpeed / v;
+    return v <= settings_.balanceSpeed ? a : a * settings_.balanceSpeed / v;
 }
 
 double TrainDynamics::resistance(double speed) const {
     const double v = std::fabs(speed);
-    return spec_.resistanceA + spec_.resistanceB * v + spec_.resistanceC * v * v;
+    return settings_.resistanceA + settings_.resistanceB * v + settings_.resistanceC * v * v;
 }
 
 void TrainDynamics::step(double dtS, int brake, int power, int reverser) {
@@ -49,22 +50,23 @@ void TrainDynamics::step(double dtS, int brake, int power, int reverser) {
     // command itself.
     const double target = bcTarget(brake);
     const double oldBc = s_.bcPressure;
-    s_.bcPressure += (target - oldBc) * lagFactor(dtS, spec_.bcTimeConstant);
+    s_.bcPressure += (target - oldBc) * lagFactor(dtS, settings_.bcTimeConstant);
     s_.sapPressure = target;
 
     // Main reservoir: filling the cylinders takes air; the compressor cycles between its
     // cut-in and cut-out pressures.
-    s_.mrPressure -= spec_.airUse * std::max(0.0, s_.bcPressure - oldBc);
-    if (s_.mrPressure < spec_.mrLow) s_.compressorOn = true;
-    if (s_.compressorOn) s_.mrPressure += spec_.compressorRate * dtS;
-    if (s_.mrPressure >= spec_.mrHigh) {
-        s_.mrPressure = spec_.mrHigh;
+    s_.mrPressure -= settings_.airUse * std::max(0.0, s_.bcPressure - oldBc);
+    if (s_.mrPressure < settings_.mrLow) s_.compressorOn = true;
+    if (s_.compressorOn) s_.mrPressure += settings_.compressorRate * dtS;
+    if (s_.mrPressure >= settings_.mrHigh) {
+        s_.mrPressure = settings_.mrHigh;
         s_.compressorOn = false;
     }
 
     // Traction only with a direction chosen and no brake commanded.
     const bool powering = power > 0 && reverser != 0 && brake <= 0;
-    const double traction = powering ? tractionAcceleration(power, s_.speed) * (reverser > 0 ? 1 : -1) : 0.0;
+    const double traction =
+        powering ? tractionAcceleration(power, s_.speed) * (reverser > 0 ? 1 : -1) : 0.0;
     const double opposing = resistance(s_.speed) + s_.bcPressure * decelPerKpa_;
 
     const double v0 = s_.speed;
@@ -76,7 +78,8 @@ void TrainDynamics::step(double dtS, int brake, int power, int reverser) {
     } else {
         v1 = v0 + (traction - std::copysign(opposing, v0)) * dtS;
         // Brakes and resistance stop the train; they never drive it the other way.
-        if ((v0 > 0.0 && v1 < 0.0 && traction >= 0.0) || (v0 < 0.0 && v1 > 0.0 && traction <= 0.0)) v1 = 0.0;
+        if ((v0 > 0.0 && v1 < 0.0 && traction >= 0.0) || (v0 < 0.0 && v1 > 0.0 && traction <= 0.0))
+            v1 = 0.0;
     }
     s_.location += (v0 + v1) * 0.5 / 3.6 * dtS;
     s_.speed = v1;
@@ -84,12 +87,13 @@ void TrainDynamics::step(double dtS, int brake, int power, int reverser) {
     // Motor current: drawn while powering, returned while braking electrically at speed.
     double currentTarget = 0.0;
     if (powering) {
-        currentTarget = spec_.currentPerNotch * std::min(power, spec_.powerNotches) *
-                        std::min(1.0, spec_.balanceSpeed / std::max(std::fabs(v1), 1e-9));
-    } else if (brake > 0 && brake <= spec_.brakeNotches && std::fabs(v1) > spec_.regenMinSpeed) {
-        currentTarget = -spec_.regenCurrentPerNotch * brake;
+        currentTarget = settings_.currentPerNotch * std::min(power, settings_.powerNotches) *
+                        std::min(1.0, settings_.balanceSpeed / std::max(std::fabs(v1), 1e-9));
+    } else if (brake > 0 && brake <= settings_.brakeNotches &&
+               std::fabs(v1) > settings_.regenMinSpeed) {
+        currentTarget = -settings_.regenCurrentPerNotch * brake;
     }
-    s_.current += (currentTarget - s_.current) * lagFactor(dtS, spec_.currentTimeConstant);
+    s_.current += (currentTarget - s_.current) * lagFactor(dtS, settings_.currentTimeConstant);
     if (std::fabs(s_.current) < 0.05 && currentTarget == 0.0) s_.current = 0.0;
 }
 

@@ -17,8 +17,8 @@ struct TrainState {
 };
 
 class TrainDynamics {
-public:
-    TrainDynamics(const TrainSpec& spec, const StartSpec& start);
+  public:
+    TrainDynamics(const TrainSettings& settings, const StartSettings& start);
 
     // Advances dtS seconds under the given commands (brake notch, power notch, reverser).
     void step(double dtS, int brake, int power, int reverser);
@@ -29,12 +29,12 @@ public:
     // Acceleration (km/h/s) of a power notch at a speed, before resistance.
     double tractionAcceleration(int power, double speed) const;
     double resistance(double speed) const;
-    const TrainSpec& spec() const { return spec_; }
+    const TrainSettings& settings() const { return settings_; }
 
-private:
+  private:
     double bcTarget(int brake) const;
 
-    TrainSpec spec_;
+    TrainSettings settings_;
     TrainState s_;
     double decelPerKpa_;
 };

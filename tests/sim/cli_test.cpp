@@ -46,11 +46,12 @@ TEST(SimProgram, BadScenarioExitsWithTwoNamingFileLineAndFieldAndWritesNothing) 
                                   dir / "out", dir / "err");
     EXPECT_EQ(status, 2);
     EXPECT_EQ(readFile(dir / "err"), "tovrin-sim: " + scenario.string() +
-                                        ":6:12: field 'station[1].location': expected a number, "
+                                         ":6:12: field 'station[1].location': expected a number, "
                                          "found the text \"far\"\n");
     EXPECT_EQ(readFile(dir / "out"), "");
     std::vector<std::string> left;
-    for (const auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"bad.toml", "err", "out"}));
 }
@@ -58,16 +59,20 @@ TEST(SimProgram, BadScenarioExitsWithTwoNamingFileLineAndFieldAndWritesNothing) 
 TEST(SimProgram, MissingScenarioAndUsageErrorsExitWithTwo) {
     TempDir dir;
     EXPECT_EQ(runProgram(sim((dir / "none.toml").string()), dir / "out", dir / "err"), 2);
-    EXPECT_NE(readFile(dir / "err").find("none.toml: cannot open the scenario file"), std::string::npos);
-    EXPECT_EQ(runProgram(std::string(TOVRIN_SIM_EXE) + " --no-such-option x.toml", dir / "out", dir / "err"), 2);
+    EXPECT_NE(readFile(dir / "err").find("none.toml: cannot open the scenario file"),
+              std::string::npos);
+    EXPECT_EQ(runProgram(std::string(TOVRIN_SIM_EXE) + " --no-such-option x.toml", dir / "out",
+                         dir / "err"),
+              2);
 }
 
 TEST(SimProgram, PlugInThatCannotBeLoadedFailsWithoutLeavingOutputs) {
     TempDir dir;
     writeFile(dir / "s.toml", test::scenarioText(kShortRun));
-    const int status = runProgram(std::string(TOVRIN_SIM_EXE) + " --plugin " + (dir / "none.so").string() + " " +
-                                      (dir / "s.toml").string() + " --report " + (dir / "r.html").string(),
-                                  dir / "out", dir / "err");
+    const int status =
+        runProgram(std::string(TOVRIN_SIM_EXE) + " --plugin " + (dir / "none.so").string() + " " +
+                       (dir / "s.toml").string() + " --report " + (dir / "r.html").string(),
+                   dir / "out", dir / "err");
     EXPECT_EQ(status, 1);
     EXPECT_NE(readFile(dir / "err").find("plug-in library not found"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir / "r.html"));
@@ -75,17 +80,19 @@ TEST(SimProgram, PlugInThatCannotBeLoadedFailsWithoutLeavingOutputs) {
 
 TEST(SimProgram, TraceHasOneRowPerFrameWithTheChosenEntries) {
     TempDir dir;
-    writeFile(dir / "s.toml", test::scenarioText(std::string(kShortRun) + "[output]\npanel = [41, 12]\nsound = [0]\n"));
-    ASSERT_EQ(runProgram(sim((dir / "s.toml").string() + " --trace " + (dir / "t.csv").string()), dir / "out",
-                         dir / "err"),
+    writeFile(dir / "s.toml", test::scenarioText(std::string(kShortRun) +
+                                                 "[output]\npanel = [41, 12]\nsound = [0]\n"));
+    ASSERT_EQ(runProgram(sim((dir / "s.toml").string() + " --trace " + (dir / "t.csv").string()),
+                         dir / "out", dir / "err"),
               0)
         << readFile(dir / "err");
     const std::string csv = readFile(dir / "t.csv");
     const std::string header = csv.substr(0, csv.find('\n'));
-    EXPECT_EQ(header,
-              "frame,time_ms,location_m,speed_kmh,bc_kpa,mr_kpa,current_a,doors_closed,power_handle,"
-              "brake_handle,reverser_handle,power_cmd,brake_cmd,reverser_cmd,constant_speed_cmd,"
-              "panel_41,panel_12,sound_0");
+    EXPECT_EQ(
+        header,
+        "frame,time_ms,location_m,speed_kmh,bc_kpa,mr_kpa,current_a,doors_closed,power_handle,"
+        "brake_handle,reverser_handle,power_cmd,brake_cmd,reverser_cmd,constant_speed_cmd,"
+        "panel_41,panel_12,sound_0");
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 20 * 60 + 1);
     EXPECT_NE(csv.find("\n0,36000000,0.000,0.000,"), std::string::npos);
     EXPECT_NE(readFile(dir / "out").find("Top speed:"), std::string::npos);
@@ -96,7 +103,8 @@ TEST(SimProgram, ReportOpensInABrowserWithChartsAndEventTable) {
     TempDir dir;
     writeFile(dir / "s.toml", test::scenarioText(kShortRun));
     const fs::path report = dir / "report.html";
-    ASSERT_EQ(runProgram(sim((dir / "s.toml").string() + " --report " + report.string()), dir / "out", dir / "err"),
+    ASSERT_EQ(runProgram(sim((dir / "s.toml").string() + " --report " + report.string()),
+                         dir / "out", dir / "err"),
               0)
         << readFile(dir / "err");
     const int status = runProgram(
@@ -107,14 +115,17 @@ TEST(SimProgram, ReportOpensInABrowserWithChartsAndEventTable) {
     ASSERT_EQ(status, 0) << readFile(dir / "chromium.err");
     const std::string dom = readFile(dir / "dom");
     for (const char* id : {"speed-chart", "command-chart", "lamp-chart"}) {
-        EXPECT_TRUE(std::regex_search(dom, std::regex(std::string("<svg id=\"") + id + "\"[^>]*>"))) << id;
+        EXPECT_TRUE(std::regex_search(dom, std::regex(std::string("<svg id=\"") + id + "\"[^>]*>")))
+            << id;
     }
     EXPECT_NE(dom.find("class=\"speed\""), std::string::npos);
     EXPECT_NE(dom.find("class=\"beacon\""), std::string::npos);
     EXPECT_NE(dom.find("<g class=\"signal\">"), std::string::npos);
     EXPECT_NE(dom.find("<table id=\"events\">"), std::string::npos);
-    EXPECT_NE(dom.find("<td>beacon</td><td>type 4, signal 0, distance 0, optional 4500</td>"), std::string::npos);
-    EXPECT_NE(dom.find("<td>doors</td><td>opened at Start, stop error +0.00 m</td>"), std::string::npos);
+    EXPECT_NE(dom.find("<td>beacon</td><td>type 4, signal 0, distance 0, optional 4500</td>"),
+              std::string::npos);
+    EXPECT_NE(dom.find("<td>doors</td><td>opened at Start, stop error +0.00 m</td>"),
+              std::string::npos);
 }
 
 }  // namespace

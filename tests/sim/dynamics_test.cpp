@@ -8,8 +8,8 @@
 namespace tovrin::sim {
 namespace {
 
-TrainSpec plainTrain() {
-    TrainSpec t;
+TrainSettings plainTrain() {
+    TrainSettings t;
     t.brakeNotches = 8;
     t.powerNotches = 4;
     t.powerAcceleration = {1.0, 2.0, 3.0, 4.0};
@@ -34,7 +34,7 @@ double runUntilStanding(TrainDynamics& d, int brake, double maxS = 600.0) {
 }
 
 TEST(TrainDynamics, AcceleratesByNotchAndFallsOffAboveBalanceSpeed) {
-    TrainDynamics d(plainTrain(), StartSpec{0.0, 0.0, 0, 0, 1});
+    TrainDynamics d(plainTrain(), StartSettings{0.0, 0.0, 0, 0, 1});
     for (int i = 0; i < 500; ++i) d.step(0.02, 0, 3, 1);  // 10 s at 3 km/h/s
     EXPECT_NEAR(d.state().speed, 30.0, 1e-6);
     EXPECT_NEAR(d.state().location, 0.5 * 30.0 / 3.6 * 10.0, 1e-6);
@@ -43,20 +43,20 @@ TEST(TrainDynamics, AcceleratesByNotchAndFallsOffAboveBalanceSpeed) {
 }
 
 TEST(TrainDynamics, ReverserAndBrakeDecideTraction) {
-    TrainDynamics back(plainTrain(), StartSpec{0.0, 0.0, 0, 0, -1});
+    TrainDynamics back(plainTrain(), StartSettings{0.0, 0.0, 0, 0, -1});
     back.step(1.0, 0, 2, -1);
     EXPECT_NEAR(back.state().speed, -2.0, 1e-9);
-    TrainDynamics neutral(plainTrain(), StartSpec{});
+    TrainDynamics neutral(plainTrain(), StartSettings{});
     neutral.step(1.0, 0, 4, 0);
     EXPECT_EQ(neutral.state().speed, 0.0);
-    TrainDynamics braked(plainTrain(), StartSpec{});
+    TrainDynamics braked(plainTrain(), StartSettings{});
     braked.step(1.0, 1, 4, 1);  // any brake cuts traction
     EXPECT_EQ(braked.state().speed, 0.0);
 }
 
 TEST(TrainDynamics, BrakingDistanceFollowsTheNotchDeceleration) {
     // From 60 km/h at 4 km/h/s: 60^2 / 7.2 / 4 = 125 m in 15 s, and the train stays stopped.
-    TrainDynamics d(plainTrain(), StartSpec{0.0, 60.0, 0, 8, 1});
+    TrainDynamics d(plainTrain(), StartSettings{0.0, 60.0, 0, 8, 1});
     EXPECT_NEAR(runUntilStanding(d, 8), 15.0, 0.02);
     EXPECT_NEAR(d.state().location, 125.0, 0.2);
     EXPECT_EQ(d.state().speed, 0.0);
@@ -67,30 +67,30 @@ TEST(TrainDynamics, BrakingDistanceFollowsTheNotchDeceleration) {
 }
 
 TEST(TrainDynamics, BrakeCylinderLagsTheCommand) {
-    TrainSpec t = plainTrain();
+    TrainSettings t = plainTrain();
     t.bcTimeConstant = 1.0;
-    TrainDynamics d(t, StartSpec{0.0, 0.0, 0, 0, 0});
+    TrainDynamics d(t, StartSettings{0.0, 0.0, 0, 0, 0});
     for (int i = 0; i < 100; ++i) d.step(0.01, 8, 0, 0);
     EXPECT_NEAR(d.state().bcPressure, t.bcFullService * (1.0 - std::exp(-1.0)), 0.5);
     EXPECT_DOUBLE_EQ(d.state().sapPressure, t.bcFullService);
 }
 
 TEST(TrainDynamics, ResistanceSlowsACoastingTrainToAStand) {
-    TrainSpec t = plainTrain();
+    TrainSettings t = plainTrain();
     t.resistanceA = 0.5;
-    TrainDynamics d(t, StartSpec{0.0, 10.0, 0, 0, 1});
+    TrainDynamics d(t, StartSettings{0.0, 10.0, 0, 0, 1});
     EXPECT_NEAR(runUntilStanding(d, 0), 20.0, 0.02);
     EXPECT_EQ(d.state().speed, 0.0);
 }
 
 TEST(TrainDynamics, CompressorCyclesBetweenItsPressures) {
-    TrainSpec t = plainTrain();
+    TrainSettings t = plainTrain();
     t.bcTimeConstant = 0.5;
     t.airUse = 0.3;
     t.mrLow = 780;
     t.mrHigh = 880;
     t.compressorRate = 10.0;
-    TrainDynamics d(t, StartSpec{0.0, 0.0, 0, 0, 0});
+    TrainDynamics d(t, StartSettings{0.0, 0.0, 0, 0, 0});
     // Apply and release the brake until the reservoir falls below the cut-in pressure.
     int cycles = 0;
     while (!d.state().compressorOn && cycles < 100) {
@@ -106,9 +106,9 @@ TEST(TrainDynamics, CompressorCyclesBetweenItsPressures) {
 }
 
 TEST(TrainDynamics, RegeneratesWhileBrakingAtSpeedOnly) {
-    TrainSpec t = plainTrain();
+    TrainSettings t = plainTrain();
     t.currentTimeConstant = 0.0;
-    TrainDynamics d(t, StartSpec{0.0, 50.0, 0, 3, 1});
+    TrainDynamics d(t, StartSettings{0.0, 50.0, 0, 3, 1});
     d.step(0.1, 3, 0, 1);
     EXPECT_DOUBLE_EQ(d.state().current, -3 * t.regenCurrentPerNotch);
     d.step(0.1, 9, 0, 1);  // the emergency brake is air only

@@ -17,9 +17,10 @@ using test::TempDir;
 // Runs an example with the real plug-in; returns its summary.
 std::string runExample(const std::string& name, const TempDir& dir) {
     const std::string scenario = std::string(TOVRIN_EXAMPLES_DIR) + "/" + name + ".toml";
-    const int status = runProgram(std::string(TOVRIN_SIM_EXE) + " --plugin " + TOVRIN_PLUGIN_PATH + " " + scenario +
-                                      " --report " + (dir / "report.html").string(),
-                                  dir / "out", dir / "err");
+    const int status =
+        runProgram(std::string(TOVRIN_SIM_EXE) + " --plugin " + TOVRIN_PLUGIN_PATH + " " +
+                       scenario + " --report " + (dir / "report.html").string(),
+                   dir / "out", dir / "err");
     EXPECT_EQ(status, 0) << readFile(dir / "err");
     EXPECT_TRUE(std::filesystem::exists(dir / "report.html"));
     return readFile(dir / "out");
@@ -37,7 +38,8 @@ std::vector<BrakeSpan> brakeSpans(const std::string& summary) {
     std::vector<BrakeSpan> spans;
     for (std::sregex_iterator it(summary.begin(), summary.end(), line), end; it != end; ++it) {
         const std::smatch& m = *it;
-        spans.push_back({std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), std::stoi(m[5]), m[6]});
+        spans.push_back({std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]),
+                         std::stoi(m[5]), m[6]});
     }
     return spans;
 }
@@ -57,15 +59,18 @@ TEST(Examples, PatternAtsBrakesTheOverspeedingTrainBeforeTheRestriction) {
     EXPECT_GT(s.startSpeed, 80.0);
     EXPECT_LT(s.endSpeed, 70.0);
     EXPECT_NE(summary.find("pattern ATS chime (sound 41)"), std::string::npos) << summary;
-    EXPECT_NE(summary.find("Minami (stop point 2500.0 m): stop error"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("Minami (stop point 2500.0 m): stop error"), std::string::npos)
+        << summary;
 }
 
 TEST(Examples, AtoAndTascStopTheTrainWithinTheTolerance) {
     TempDir dir;
     const std::string summary = runExample("atc_ato_tasc", dir);
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(summary, m,
-                                  std::regex(R"(Kawabe \(stop point 1500.0 m\): stop error ([-+\d.]+) m \(tolerance 1 m\), within tolerance)")))
+    ASSERT_TRUE(std::regex_search(
+        summary, m,
+        std::regex(
+            R"(Kawabe \(stop point 1500.0 m\): stop error ([-+\d.]+) m \(tolerance 1 m\), within tolerance)")))
         << summary;
     EXPECT_LE(std::fabs(std::stod(m[1])), 1.0);
     EXPECT_NE(summary.find("stopped at the last station"), std::string::npos);
@@ -82,11 +87,15 @@ TEST(Examples, VigilanceDeviceBrakesSixtyFiveSecondsAfterTheLastHandleMovement) 
     const std::string summary = runExample("vigilance_brake", dir);
     std::smatch m;
     // The last handle movement is at 14:00:20: the warning 60 s later, the brake 5 s after.
-    ASSERT_TRUE(std::regex_search(summary, m, std::regex(R"((14:01:2\d\.\d+) to [^\n]*brake \(up to notch 9\) by vigilance device\n)")))
+    ASSERT_TRUE(std::regex_search(
+        summary, m,
+        std::regex(R"((14:01:2\d\.\d+) to [^\n]*brake \(up to notch 9\) by vigilance device\n)")))
         << summary;
     EXPECT_GE(m[1].str(), "14:01:25.000");
     EXPECT_LE(m[1].str(), "14:01:25.100");
-    EXPECT_NE(summary.find("vigilance buzzer (sound 20): 1 time, first at 14:01:20"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("vigilance buzzer (sound 20): 1 time, first at 14:01:20"),
+              std::string::npos)
+        << summary;
     EXPECT_NE(summary.find("emergency alarm bell (sound 0): 1 time"), std::string::npos) << summary;
 }
 

@@ -2,7 +2,6 @@
 // file named by TOVRIN_FAKE_LOG, passes the driver's handles through, and can be told to
 // answer another interface version (TOVRIN_FAKE_VERSION) or to brake like a pattern ATS above
 // a speed (TOVRIN_FAKE_BRAKE_ABOVE, km/h).
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
@@ -30,15 +29,19 @@ bool doorsClosed = false;
 double brakeAbove = -1.0;
 bool braking = false;
 
-void note(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void note(const char* format, ...) {
+void note(const char* line) {
     if (logFile == nullptr) return;
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(logFile, format, args);
-    va_end(args);
+    std::fputs(line, logFile);
     std::fputc('\n', logFile);
     std::fflush(logFile);
+}
+
+// One call with its arguments, formatted.
+template <typename... Args>
+void note(const char* format, Args... args) {
+    char line[256];
+    std::snprintf(line, sizeof line, format, args...);
+    note(line);
 }
 
 }  // namespace
@@ -79,15 +82,31 @@ FAKE_EXPORT HandleCommand TOVRIN_CALL Elapse(VehicleStateIn s, int* panel, int* 
     c.brake = braking && brakeHandle < brakeNotches ? brakeNotches : brakeHandle;
     return c;
 }
-FAKE_EXPORT void TOVRIN_CALL SetPower(int n) { powerHandle = n; note("SetPower %d", n); }
-FAKE_EXPORT void TOVRIN_CALL SetBrake(int n) { brakeHandle = n; note("SetBrake %d", n); }
-FAKE_EXPORT void TOVRIN_CALL SetReverser(int n) { reverser = n; note("SetReverser %d", n); }
+FAKE_EXPORT void TOVRIN_CALL SetPower(int n) {
+    powerHandle = n;
+    note("SetPower %d", n);
+}
+FAKE_EXPORT void TOVRIN_CALL SetBrake(int n) {
+    brakeHandle = n;
+    note("SetBrake %d", n);
+}
+FAKE_EXPORT void TOVRIN_CALL SetReverser(int n) {
+    reverser = n;
+    note("SetReverser %d", n);
+}
 FAKE_EXPORT void TOVRIN_CALL KeyDown(int k) { note("KeyDown %d", k); }
 FAKE_EXPORT void TOVRIN_CALL KeyUp(int k) { note("KeyUp %d", k); }
 FAKE_EXPORT void TOVRIN_CALL HornBlow(int h) { note("HornBlow %d", h); }
-FAKE_EXPORT void TOVRIN_CALL DoorOpen() { doorsClosed = false; note("DoorOpen"); }
-FAKE_EXPORT void TOVRIN_CALL DoorClose() { doorsClosed = true; note("DoorClose"); }
+FAKE_EXPORT void TOVRIN_CALL DoorOpen() {
+    doorsClosed = false;
+    note("DoorOpen");
+}
+FAKE_EXPORT void TOVRIN_CALL DoorClose() {
+    doorsClosed = true;
+    note("DoorClose");
+}
 FAKE_EXPORT void TOVRIN_CALL SetSignal(int a) { note("SetSignal %d", a); }
 FAKE_EXPORT void TOVRIN_CALL SetBeaconData(BeaconData b) {
-    note("SetBeaconData %d %d %g %d", b.type, b.signal, static_cast<double>(b.distance), b.optional);
+    note("SetBeaconData %d %d %g %d", b.type, b.signal, static_cast<double>(b.distance),
+         b.optional);
 }

@@ -16,15 +16,15 @@ namespace {
 using test::runWithFake;
 using test::scenarioText;
 
-std::size_t indexOf(const std::vector<std::string>& calls, const std::string& call, std::size_t from = 0) {
+std::size_t indexOf(const std::vector<std::string>& calls, const std::string& call,
+                    std::size_t from = 0) {
     const auto it = std::find(calls.begin() + static_cast<std::ptrdiff_t>(from), calls.end(), call);
     return static_cast<std::size_t>(it - calls.begin());
 }
 
 std::size_t countOf(const std::vector<std::string>& calls, const std::string& prefix) {
-    return static_cast<std::size_t>(std::count_if(calls.begin(), calls.end(), [&](const std::string& c) {
-        return c.rfind(prefix, 0) == 0;
-    }));
+    return static_cast<std::size_t>(std::count_if(
+        calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
 }
 
 // Location and time of an "Elapse time location speed" line.
@@ -70,12 +70,23 @@ key = 2
                                      "order.toml");
     const test::FakeRun run = runWithFake(s);
     const std::vector<std::string>& c = run.calls;
-    const std::vector<std::string> opening = {
-        "Load", "GetPluginVersion", "SetVehicleSpec 8 5 6", "Initialize 1", "SetPower 0",
-        "SetBrake 9", "SetReverser 0", "SetBeaconData 100 0 0 1", "DoorClose", "SetSignal 3",
-        "Elapse 36000000 0.000 0.000", "SetReverser 1", "SetBrake 0", "SetPower 5"};
+    const std::vector<std::string> opening = {"Load",
+                                              "GetPluginVersion",
+                                              "SetVehicleSpec 8 5 6",
+                                              "Initialize 1",
+                                              "SetPower 0",
+                                              "SetBrake 9",
+                                              "SetReverser 0",
+                                              "SetBeaconData 100 0 0 1",
+                                              "DoorClose",
+                                              "SetSignal 3",
+                                              "Elapse 36000000 0.000 0.000",
+                                              "SetReverser 1",
+                                              "SetBrake 0",
+                                              "SetPower 5"};
     ASSERT_GE(c.size(), opening.size());
-    EXPECT_EQ(std::vector<std::string>(c.begin(), c.begin() + static_cast<std::ptrdiff_t>(opening.size())),
+    EXPECT_EQ(std::vector<std::string>(c.begin(),
+                                       c.begin() + static_cast<std::ptrdiff_t>(opening.size())),
               opening);
     EXPECT_EQ(c.back(), "Dispose");
 
@@ -86,13 +97,15 @@ key = 2
         if (parseElapse(call, e)) frames.push_back(e);
     }
     ASSERT_EQ(frames.size(), 51u);
-    for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i].time, 36000000 + 100 * static_cast<int>(i));
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        EXPECT_EQ(frames[i].time, 36000000 + 100 * static_cast<int>(i));
 
     // The beacon at 5 m arrives just before the first frame whose front is past it.
     const std::size_t beacon = indexOf(c, "SetBeaconData 4 0 0 4512");
     ASSERT_LT(beacon, c.size());
     ElapseCall before{}, after{};
-    for (std::size_t i = beacon; i-- > 0;) if (parseElapse(c[i], before)) break;
+    for (std::size_t i = beacon; i-- > 0;)
+        if (parseElapse(c[i], before)) break;
     ASSERT_TRUE(parseElapse(c[beacon + 1], after)) << c[beacon + 1];
     EXPECT_LT(before.location, 5.0);
     EXPECT_GE(after.location, 5.0);
@@ -107,7 +120,8 @@ key = 2
     const std::size_t down = indexOf(c, "KeyDown 2");
     const std::size_t up = indexOf(c, "KeyUp 2");
     ASSERT_LT(up, c.size());
-    EXPECT_EQ(std::count_if(c.begin() + static_cast<std::ptrdiff_t>(down), c.begin() + static_cast<std::ptrdiff_t>(up),
+    EXPECT_EQ(std::count_if(c.begin() + static_cast<std::ptrdiff_t>(down),
+                            c.begin() + static_cast<std::ptrdiff_t>(up),
                             [](const std::string& x) { return x.rfind("Elapse", 0) == 0; }),
               1);
 }
@@ -129,7 +143,8 @@ TEST(SimHost, WritesAtsIniBesideTheLibraryCopy) {
     InstalledLibrary lib(TOVRIN_FAKE_PLUGIN, ini);
     const auto folder = lib.folder();
     EXPECT_EQ(test::readFile(folder / "Ats.ini"), ini);
-    EXPECT_TRUE(std::filesystem::exists(folder / std::filesystem::path(TOVRIN_FAKE_PLUGIN).filename()));
+    EXPECT_TRUE(
+        std::filesystem::exists(folder / std::filesystem::path(TOVRIN_FAKE_PLUGIN).filename()));
 }
 
 TEST(SimHost, AutomaticDriverStopsAtTheStationAndTheDoorsWorkTheDwell) {
@@ -194,7 +209,8 @@ stop_at_stations = false
     EXPECT_EQ(i.reasons, std::vector<std::string>{"pattern ATS service brake"});
     EXPECT_GT(i.startSpeed, 45.0);
     EXPECT_LT(i.endSpeed, 36.0);
-    EXPECT_NE(summaryText(r).find("brake (up to notch 8) by pattern ATS service brake"), std::string::npos);
+    EXPECT_NE(summaryText(r).find("brake (up to notch 8) by pattern ATS service brake"),
+              std::string::npos);
 }
 
 TEST(SimHost, StationPassedWithoutStopping) {
@@ -216,6 +232,34 @@ brake = 0
     const RunResult r = runWithFake(s).result;
     EXPECT_EQ(r.endReason, "end location reached");
     EXPECT_EQ(r.stations[0].outcome, "passed");
+}
+
+TEST(SimHost, LongRunKeepsEveryHandleChangeForTheChartsButFewSpeedSamples) {
+    const Scenario s = parseScenario(scenarioText(R"(
+[run]
+duration = 1200
+[[station]]
+location = 0
+dwell = 1
+[[station]]
+location = 3000
+dwell = 5
+[[station]]
+location = 6000
+[auto_driver]
+speed = 60
+)"),
+                                     "long.toml");
+    const RunResult r = runWithFake(s).result;
+    ASSERT_GT(r.frames, 70000u);
+    EXPECT_LT(r.samples.size(), r.frames / 2);
+    EXPECT_EQ(r.samples.back().timeMs, r.endMs);
+    // Each recorded change leaves the command it changed to in the next sample.
+    int brakeChanges = 0;
+    for (std::size_t i = 1; i < r.samples.size(); ++i) {
+        if (r.samples[i].brakeHandle != r.samples[i - 1].brakeHandle) ++brakeChanges;
+    }
+    EXPECT_GE(brakeChanges, 4);  // released and applied again at each of the stations
 }
 
 }  // namespace

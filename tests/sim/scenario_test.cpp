@@ -1,7 +1,8 @@
 // Reading scenario files: every kind of mistake names the file, the line and the field.
+#include "scenario.h"
+
 #include <gtest/gtest.h>
 
-#include "scenario.h"
 #include "sim_test_support.h"
 
 namespace tovrin::sim {
@@ -20,7 +21,8 @@ const Mistake kMistakes[] = {
     {"missing required field", "[[signal]]\naspect = 3\n", 5, "signal[1].location", "missing"},
     {"wrong type", "[run]\nduration = \"long\"\n", 6, "run.duration", "expected a number"},
     {"out of range", "[[driver]]\nat = 1\npower = 9\n", 7, "driver[1].power", "from 0 to 5"},
-    {"unknown field", "[[station]]\nlocation = 100\ndwel = 30\n", 7, "station[1].dwel", "unknown field"},
+    {"unknown field", "[[station]]\nlocation = 100\ndwel = 30\n", 7, "station[1].dwel",
+     "unknown field"},
     {"unknown table", "[trian]\ncars = 3\n", 5, "trian", "unknown field"},
     {"single table for a list", "[beacon]\nlocation = 1\ntype = 4\n", 5, "beacon", "[[beacon]]"},
     {"action without a trigger", "[[driver]]\nbrake = 0\n", 5, "driver[1].at", "exactly one"},
@@ -28,11 +30,13 @@ const Mistake kMistakes[] = {
      "driver[1].location", "exactly one"},
     {"action doing nothing", "[[driver]]\nat = 3\n", 5, "driver[1].power", "does nothing"},
     {"bad time of day", "[run]\nstart = \"25:61\"\n", 6, "run.start", "time of day"},
-    {"time before the start", "[run]\nstart = \"10:00:00\"\n[[driver]]\nat = \"09:59:00\"\nbrake = 0\n",
-     8, "driver[1].at", "before the start"},
+    {"time before the start",
+     "[run]\nstart = \"10:00:00\"\n[[driver]]\nat = \"09:59:00\"\nbrake = 0\n", 8, "driver[1].at",
+     "before the start"},
     {"brake word", "[start]\nbrake = \"full\"\n", 6, "start.brake", "\"emergency\""},
     {"unknown sub-table", "[train.x]\n", 5, "train.x", "unknown field"},
-    {"ats_ini value", "[ats_ini.Hoan]\nEnableATC = 1.5\n", 6, "ats_ini.Hoan.EnableATC", "whole number"},
+    {"ats_ini value", "[ats_ini.Hoan]\nEnableATC = 1.5\n", 6, "ats_ini.Hoan.EnableATC",
+     "whole number"},
     {"ats_ini not a section", "[ats_ini]\nHoan = 1\n", 6, "ats_ini.Hoan", "expected a table"},
     {"aspect change", "[[signal]]\nlocation = 10\naspect = 1\nchanges = [{ at = 5 }]\n", 8,
      "signal[1].changes[1].aspect", "missing"},
@@ -63,7 +67,8 @@ TEST(ScenarioErrors, NotchListMustMatchTheNotchCount) {
     } catch (const ScenarioError& e) {
         EXPECT_EQ(e.line(), 3);
         EXPECT_EQ(e.field(), "train.power_acceleration");
-        EXPECT_NE(std::string(e.what()).find("3 values but the train has 4 notches"), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("3 values but the train has 4 notches"),
+                  std::string::npos);
     }
 }
 
@@ -131,7 +136,8 @@ speed = 45
     EXPECT_DOUBLE_EQ(s.train.brakeDeceleration[3], 2.0);  // notches in proportion to the highest
     EXPECT_DOUBLE_EQ(s.train.resistanceB, 0.001);
     EXPECT_EQ(s.start.brake, -1);
-    EXPECT_EQ(s.atsIni, "[FileVersion]\r\nValue=50\r\n[ATC]\r\nHalfBrake=3\r\n[Hoan]\r\nEnableATC=1\r\n");
+    EXPECT_EQ(s.atsIni,
+              "[FileVersion]\r\nValue=50\r\n[ATC]\r\nHalfBrake=3\r\n[Hoan]\r\nEnableATC=1\r\n");
     ASSERT_EQ(s.signals.size(), 1u);
     ASSERT_EQ(s.signals[0].changes.size(), 2u);
     EXPECT_EQ(s.signals[0].changes[0].atMs, 10000);  // sorted by time
