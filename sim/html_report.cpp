@@ -124,6 +124,12 @@ std::string speedChart(const RunResult& r) {
         lo = std::min(lo, s.location);
         hi = std::max(hi, s.location);
     }
+    // A stop point just beyond where the train stood belongs on the chart.
+    for (const RouteMark& m : r.marks) {
+        if (m.kind != "station") continue;
+        if (m.location > hi && m.location - hi < 100.0) hi = m.location;
+        if (m.location < lo && lo - m.location < 100.0) lo = m.location;
+    }
     if (hi - lo < 10.0) hi = lo + 10.0;
     p.x0 = lo;
     p.x1 = hi;
@@ -150,8 +156,11 @@ std::string speedChart(const RunResult& r) {
             s += "<line class=\"station\" x1=\"" + num(x) + "\" y1=\"" + num(p.top) + "\" x2=\"" +
                  num(x) + "\" y2=\"" + num(p.plotBottom()) +
                  "\" stroke=\"#26a\" stroke-width=\"2\"><title>" + esc(m.label) + "</title></line>";
-            s += "<text x=\"" + num(x + 3) + "\" y=\"" + num(p.top + 12) +
-                 "\" font-size=\"11\" fill=\"#26a\">" + esc(m.label) + "</text>";
+            // Names on the right half of the chart end at their line, so they stay inside it.
+            const bool rightHalf = x > (p.left + p.width - p.right) / 2;
+            s += "<text x=\"" + num(rightHalf ? x - 3 : x + 3) + "\" y=\"" + num(p.top + 12) +
+                 "\" font-size=\"11\" fill=\"#26a\" text-anchor=\"" +
+                 (rightHalf ? "end" : "start") + "\">" + esc(m.label) + "</text>";
         } else if (m.kind == "signal") {
             s += "<g class=\"signal\"><title>" + esc(m.label) + fixed(" at %g m", m.location) +
                  "</title><line x1=\"" + num(x) + "\" y1=\"" + num(p.plotBottom()) + "\" x2=\"" +
