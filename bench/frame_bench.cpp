@@ -71,7 +71,7 @@ FloorComparison compareWithFloor(Workload& w) {
 void BM_Floor(benchmark::State& state) {
     Workload w(Scenario::Everything);
     if (skipIfIdle(state, w, "after set-up")) return;
-    for (auto _ : state) {
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library idiom
         w.writeOutputsOnly();
         benchmark::ClobberMemory();
     }
@@ -80,7 +80,7 @@ void BM_Floor(benchmark::State& state) {
 void elapse(benchmark::State& state, Scenario scenario) {
     Workload w(scenario);
     if (skipIfIdle(state, w, "after set-up")) return;
-    for (auto _ : state) {
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library idiom
         tovrin::HandleCommand c = w.frame();
         benchmark::DoNotOptimize(c);
         benchmark::ClobberMemory();
