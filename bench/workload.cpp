@@ -20,7 +20,15 @@ void beacon(Plugin& p, int type, int optional, int signal = 0, float distance = 
 }  // namespace
 
 const char* scenarioName(Scenario s) {
-    return s == Scenario::PatternAts ? "pattern ATS in charge" : "everything at work";
+    switch (s) {
+        case Scenario::PatternAts:
+            return "pattern ATS in charge";
+        case Scenario::SpeedCheckAts:
+            return "speed-check ATS in charge";
+        case Scenario::Everything:
+            break;
+    }
+    return "everything at work";
 }
 
 Workload::Workload(Scenario s) : scenario(s) {
@@ -33,16 +41,22 @@ Workload::Workload(Scenario s) : scenario(s) {
     // A triangle between two speeds over the profile: the train keeps crossing the ATC's
     // over-speed line and the ATO keeps regulating, with no standstill in between.
     const double low = s == Scenario::PatternAts ? 50.0 : 60.0;
-    const double high = s == Scenario::PatternAts ? 70.0 : 80.0;
+    const double high = low + 20.0;
     for (std::size_t i = 0; i < kProfileLength; ++i) {
         const double phase = static_cast<double>(i) / kProfileLength;
         const double tri = phase < 0.5 ? phase * 2.0 : (1.0 - phase) * 2.0;
         profile_[i] = sampleAt(low + (high - low) * tri);
     }
-    if (s == Scenario::PatternAts) {
-        setUpPatternAts();
-    } else {
-        setUpEverything();
+    switch (s) {
+        case Scenario::PatternAts:
+            setUpPatternAts();
+            break;
+        case Scenario::SpeedCheckAts:
+            setUpSpeedCheckAts();
+            break;
+        case Scenario::Everything:
+            setUpEverything();
+            break;
     }
     driverActions();
 }
@@ -68,6 +82,22 @@ void Workload::setUpPatternAts() {
     beacon(p, 4, here * 100 + 12);
     targetPoint();
     for (int i = 0; i < 10; ++i) step(profile_[0]);
+}
+
+void Workload::setUpSpeedCheckAts() {
+    Plugin& p = plugin;
+    PluginConfig c = PluginConfig::defaults();
+    c.developerDebug = 0;
+    p.applyConfig(c);
+    p.setVehicleSpec(kSpec);
+    p.initialize();
+    p.doorClose();
+    p.setReverser(1);
+    p.setBrake(0);
+    beacon(p, 100, 0);
+    for (int i = 0; i < 240; ++i) step(profile_[0].speed * i / 240.0);
+    beacon(p, 42, 0, 3);  // check speed 75 km/h
+    step(profile_[0]);
 }
 
 void Workload::setUpEverything() {
@@ -175,6 +205,13 @@ std::vector<std::string> Workload::idleDevices() const {
             idle.emplace_back("pattern ATS restrictions not registered");
         }
         if (s.patternAts.latestCode != 5) idle.emplace_back("pattern ATS target not set");
+        return idle;
+    }
+    if (scenario == Scenario::SpeedCheckAts) {
+        if (s.activeSystems != kSystemSpeedCheckAts) {
+            idle.emplace_back("speed-check ATS not in charge");
+        }
+        if (s.speedCheckAts.checkSpeed != 75.0) idle.emplace_back("check speed not set");
         return idle;
     }
     if (s.activeSystems != kSystemAtc) idle.emplace_back("ATC not alone in charge");

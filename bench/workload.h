@@ -15,6 +15,9 @@ namespace tovrin::perf {
 enum class Scenario {
     // Default settings: the pattern ATS in charge with restrictions and a target point ahead.
     PatternAts,
+    // Default settings, a mode beacon puts the speed-check ATS in charge; a 75 km/h check
+    // speed that the train keeps crossing.
+    SpeedCheckAts,
     // The ATC alone in charge with the ATO and the TASC active, the monitor (type 1)
     // animating, the vigilance device and the roll-away brake enabled, debug log off.
     Everything,
@@ -46,6 +49,7 @@ public:
 
 private:
     void setUpPatternAts();
+    void setUpSpeedCheckAts();
     void setUpEverything();
     // A type-22 beacon pair: a 45 km/h target 580 m ahead.
     void targetPoint();

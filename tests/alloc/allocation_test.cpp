@@ -152,10 +152,18 @@ TEST_P(SteadyFrames, AllocateNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, SteadyFrames,
-                         ::testing::Values(Scenario::PatternAts, Scenario::Everything),
+                         ::testing::Values(Scenario::PatternAts, Scenario::SpeedCheckAts,
+                                           Scenario::Everything),
                          [](const auto& info) {
-                             return info.param == Scenario::PatternAts ? "PatternAts"
-                                                                       : "Everything";
+                             switch (info.param) {
+                                 case Scenario::PatternAts:
+                                     return "PatternAts";
+                                 case Scenario::SpeedCheckAts:
+                                     return "SpeedCheckAts";
+                                 case Scenario::Everything:
+                                     break;
+                             }
+                             return "Everything";
                          });
 
 // Every host call a run makes between frames, except the speed restrictions the pattern ATS
