@@ -38,8 +38,8 @@ Workload::Workload(Scenario s) : scenario(s) {
     in.location = 1000.0;
     in.mrPressure = 800.0f;
     in.bcPressure = 0.0f;
-    // A triangle between two speeds over the profile: the train keeps crossing the ATC's
-    // over-speed line and the ATO keeps regulating, with no standstill in between.
+    // A triangle between two speeds over the profile: the train keeps crossing the limits of
+    // the system in charge (and the ATO keeps regulating), with no standstill in between.
     const double low = s == Scenario::PatternAts ? 50.0 : 60.0;
     const double high = low + 20.0;
     for (std::size_t i = 0; i < kProfileLength; ++i) {
@@ -154,8 +154,8 @@ void Workload::driverActions() {
         // A signal section every 2048 frames (about 550 m): the pattern to its 45 km/h
         // target falls towards the end and catches the train.
         if (steadyFrames_ % 2048 == 0) targetPoint();
-        return;
     }
+    if (scenario != Scenario::Everything) return;
     // Keep the monitor's wipe bar moving in every frame: as soon as one transition ends the
     // next starts, a sweep to the alternate page and a fill back to the standard page.
     TrainInfoMonitor& m = plugin.monitor;
