@@ -198,6 +198,14 @@ class Driver {
         const HandleCommand c = p_->elapse(in_, panel, sound);
         ++frames_;
         failure_ = check::checkFrame(view_, c, panel, sound);
+        // The only storage that grows with the run: the pattern ATS's restriction lists.
+        const PatternAts& ats = p_->supervisor.patternAts;
+        if (ats.restrictionStarts.size() > 257 || ats.pendingCodes.size() > 256 ||
+            ats.restrictionStarts.size() != ats.restrictionSpeeds.size() ||
+            ats.pendingCodes.size() != ats.pendingPositions.size()) {
+            failure_ += "pattern ATS lists: " + std::to_string(ats.restrictionStarts.size()) +
+                        " restrictions, " + std::to_string(ats.pendingCodes.size()) + " waiting\n";
+        }
     }
 
     static std::int32_t wrap(std::int32_t a, std::int32_t b) {
