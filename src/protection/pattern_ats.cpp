@@ -32,6 +32,12 @@ void PatternAts::reset() {
     listLimit = kUnrestrictedSpeed;
     distanceToTarget = kFarAway;
     approachAlarm = 0;
+    // Room for the bounded lists from the first reset on: registering a restriction in a
+    // frame then never touches the heap (a no-op on later resets).
+    restrictionStarts.reserve(kMaxRestrictions + 1);
+    restrictionSpeeds.reserve(kMaxRestrictions + 1);
+    pendingCodes.reserve(kMaxPending);
+    pendingPositions.reserve(kMaxPending);
     restrictionStarts.clear();
     restrictionSpeeds.clear();
     restrictionStarts.push_back(0.0);

@@ -1,7 +1,6 @@
-// Heap allocations in steady frames: none. This binary replaces every global allocation and
-// deallocation function with one that counts while a window is open, so anything the plug-in
-// allocates per frame or per host event shows up here. Registering a speed restriction in the
-// pattern ATS may grow its lists; the windows below leave it out.
+// Heap allocations once a run has started: none. This binary replaces every global allocation
+// and deallocation function with one that counts while a window is open, so anything the
+// plug-in allocates per frame or per host event shows up here.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -166,9 +165,10 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, SteadyFrames,
                              return "Everything";
                          });
 
-// Every host call a run makes between frames, except the speed restrictions the pattern ATS
-// registers, interleaved with frames.
-TEST(HostEvents, AllocateNothingExceptRestrictionRegistration) {
+// Every host call a run makes between frames, interleaved with frames: speed restrictions
+// too, more than the pattern ATS keeps, since its lists have their room from the first
+// Initialize on.
+TEST(HostEvents, AllocateNothing) {
     Workload w(Scenario::Everything);
     Plugin& p = w.plugin;
     long allocated = 0;
@@ -188,6 +188,12 @@ TEST(HostEvents, AllocateNothingExceptRestrictionRegistration) {
                 p.setBeaconData(BeaconData{type, 20 + round, 350.0f, 1000 * round + 7});
                 w.frame();
             }
+            p.setBeaconData(BeaconData{100, 0, 0.0f, 1});  // the pattern ATS in charge
+            const int here = static_cast<int>(p.vehicle.location);
+            for (int i = 0; i < 20; ++i) {
+                p.setBeaconData(BeaconData{4, 0, 0.0f, (here - i) * 100 + (i + round) % 30});
+            }
+            w.frame();
             for (int signal : {0, 10, 25, 35, 102, 112, 200}) {
                 p.setSignal(signal);
                 w.frame();
@@ -205,6 +211,8 @@ TEST(HostEvents, AllocateNothingExceptRestrictionRegistration) {
     }
     EXPECT_EQ(allocated, 0);
     EXPECT_EQ(freed, 0);
+    // The restriction beacons were registered, up to the lists' bound (and the base entry).
+    EXPECT_EQ(p.supervisor.patternAts.restrictionStarts.size(), 257u);
 }
 
 // With the debug log on, its lines (doors, beacons, the frame numbers of the halt window)
