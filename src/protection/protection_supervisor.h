@@ -19,7 +19,7 @@ inline constexpr int kSystemPatternAts = 2;
 inline constexpr int kSystemSpeedCheckAts = 4;
 
 // The three-position start-up switch (key 12): off, then on in the line's mode. It only
-// advances; a vehicle specification sets it back.
+// advances; SetVehicleSpec sets it back.
 struct ProtectionSwitch {
     int position = 0;
     PlayOnceState toOffSound;  // sound 18: reached position 1
