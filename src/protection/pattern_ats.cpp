@@ -1,4 +1,5 @@
 #include "protection/pattern_ats.h"
+#include "protection/startup_brake_test.h"
 
 #include <algorithm>
 #include <cmath>
@@ -222,8 +223,8 @@ void PatternAts::release(int& brakeLamp) {
 void PatternAts::powerOnStart(const FrameCounter& frame) {
     lampOnFrame = frame.after(2);
     lampOffFrame = frame.after(7);
-    testStartFrame = frame.after(50);
-    testEndFrame = frame.after(55);
+    testStartFrame = frame.after(kBrakeTestStartFrames);
+    testEndFrame = frame.after(kBrakeTestEndFrames);
 }
 
 void PatternAts::runStartupTest(const FrameCounter& frame, int& brakeLamp, PlayOnceState& atcBell) {
@@ -234,15 +235,7 @@ void PatternAts::runStartupTest(const FrameCounter& frame, int& brakeLamp, PlayO
         testLamp = 0;
         lampOffFrame = 0;
     }
-    if (frame.reached(testStartFrame)) {
-        savedBrakeLamp = brakeLamp;
-        brakeLamp = 1;
-        atcBell.play();
-        testStartFrame = 0;
-    } else if (frame.reached(testEndFrame)) {
-        brakeLamp = savedBrakeLamp;
-        testEndFrame = 0;
-    }
+    stepStartupBrakeTest(frame, testStartFrame, testEndFrame, savedBrakeLamp, brakeLamp, atcBell);
 }
 
 }  // namespace tovrin

@@ -1,4 +1,5 @@
 #include "protection/speed_check_ats.h"
+#include "protection/startup_brake_test.h"
 
 namespace tovrin {
 namespace {
@@ -62,21 +63,13 @@ void SpeedCheckAts::release(int& brakeLamp) {
 }
 
 void SpeedCheckAts::powerOnStart(const FrameCounter& frame) {
-    testStartFrame = frame.after(50);
-    testEndFrame = frame.after(55);
+    testStartFrame = frame.after(kBrakeTestStartFrames);
+    testEndFrame = frame.after(kBrakeTestEndFrames);
 }
 
 void SpeedCheckAts::runStartupTest(const FrameCounter& frame, int& brakeLamp,
                                    PlayOnceState& atcBell) {
-    if (frame.reached(testStartFrame)) {
-        savedBrakeLamp = brakeLamp;
-        brakeLamp = 1;
-        atcBell.play();
-        testStartFrame = 0;
-    } else if (frame.reached(testEndFrame)) {
-        brakeLamp = savedBrakeLamp;
-        testEndFrame = 0;
-    }
+    stepStartupBrakeTest(frame, testStartFrame, testEndFrame, savedBrakeLamp, brakeLamp, atcBell);
 }
 
 }  // namespace tovrin
