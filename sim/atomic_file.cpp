@@ -1,25 +1,16 @@
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 
 #include "outputs.h"
-
-#if defined(_WIN32)
-#include <process.h>
-#define TOVRIN_GETPID _getpid
-#else
-#include <unistd.h>
-#define TOVRIN_GETPID ::getpid
-#endif
+#include "unique_name.h"
 
 namespace fs = std::filesystem;
 
 namespace tovrin::sim {
 
 AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {
-    static std::atomic<unsigned> serial{0};
     temp_ = target_;
-    temp_ += ".part-" + std::to_string(TOVRIN_GETPID()) + "-" + std::to_string(serial++);
+    temp_ += ".part-" + uniqueNameTag();
     file_ = std::fopen(temp_.string().c_str(), "wb");
     if (file_ == nullptr) error_ = "cannot write " + target_.string() + ": " + std::strerror(errno);
 }

@@ -1,17 +1,10 @@
 #include "plugin_host.h"
 
-#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <random>
 
-#if defined(_WIN32)
-#include <process.h>
-#define TOVRIN_GETPID _getpid
-#else
-#include <unistd.h>
-#define TOVRIN_GETPID ::getpid
-#endif
+#include "unique_name.h"
 
 namespace fs = std::filesystem;
 
@@ -19,12 +12,10 @@ namespace tovrin::sim {
 namespace {
 
 fs::path freshFolder() {
-    static std::atomic<unsigned> serial{0};
     std::random_device rd;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path dir = fs::temp_directory_path() /
-                             ("tovrin-sim-" + std::to_string(TOVRIN_GETPID()) + "-" +
-                              std::to_string(serial++) + "-" + std::to_string(rd() % 100000));
+        const fs::path dir = fs::temp_directory_path() / ("tovrin-sim-" + uniqueNameTag() + "-" +
+                                                          std::to_string(rd() % 100000));
         std::error_code ec;
         if (fs::create_directory(dir, ec)) return dir;
     }
