@@ -61,7 +61,9 @@ Workload::Workload(Scenario s) : scenario(s) {
     driverActions();
 }
 
-void Workload::setUpPatternAts() {
+// Default settings, doors closed, reverser forward, brake released: the pattern ATS in
+// charge, as at the start of a run on an ordinary line.
+void Workload::startWithDefaults() {
     Plugin& p = plugin;
     PluginConfig c = PluginConfig::defaults();
     c.developerDebug = 0;
@@ -71,6 +73,11 @@ void Workload::setUpPatternAts() {
     p.doorClose();
     p.setReverser(1);
     p.setBrake(0);
+}
+
+void Workload::setUpPatternAts() {
+    startWithDefaults();
+    Plugin& p = plugin;
     p.setSignal(4);
     for (int i = 0; i < 120; ++i) step(profile_[0].speed * i / 120.0);
     // Four restrictions starting 270 to 300 m ahead; the 60 km/h one, furthest on, holds the
@@ -85,15 +92,8 @@ void Workload::setUpPatternAts() {
 }
 
 void Workload::setUpSpeedCheckAts() {
+    startWithDefaults();
     Plugin& p = plugin;
-    PluginConfig c = PluginConfig::defaults();
-    c.developerDebug = 0;
-    p.applyConfig(c);
-    p.setVehicleSpec(kSpec);
-    p.initialize();
-    p.doorClose();
-    p.setReverser(1);
-    p.setBrake(0);
     beacon(p, 100, 0);
     for (int i = 0; i < 240; ++i) step(profile_[0].speed * i / 240.0);
     beacon(p, 42, 0, 3);  // check speed 75 km/h

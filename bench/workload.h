@@ -48,6 +48,7 @@ public:
     std::array<int, 256> sound{};
 
 private:
+    void startWithDefaults();
     void setUpPatternAts();
     void setUpSpeedCheckAts();
     void setUpEverything();
