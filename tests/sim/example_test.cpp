@@ -10,39 +10,10 @@
 namespace tovrin::sim {
 namespace {
 
-using test::readFile;
-using test::runProgram;
+using test::brakeSpans;
+using test::BrakeSpan;
+using test::runExample;
 using test::TempDir;
-
-// Runs an example with the real plug-in; returns its summary.
-std::string runExample(const std::string& name, const TempDir& dir) {
-    const std::string scenario = std::string(TOVRIN_EXAMPLES_DIR) + "/" + name + ".toml";
-    const int status =
-        runProgram(std::string(TOVRIN_SIM_EXE) + " --plugin " + TOVRIN_PLUGIN_PATH + " " +
-                       scenario + " --report " + (dir / "report.html").string(),
-                   dir / "out", dir / "err");
-    EXPECT_EQ(status, 0) << readFile(dir / "err");
-    EXPECT_TRUE(std::filesystem::exists(dir / "report.html"));
-    return readFile(dir / "out");
-}
-
-// "start to end m, v0 to v1 km/h: brake (up to notch N) by REASONS" lines of the summary.
-struct BrakeSpan {
-    double startLocation, endLocation, startSpeed, endSpeed;
-    int notch;
-    std::string reasons;
-};
-std::vector<BrakeSpan> brakeSpans(const std::string& summary) {
-    static const std::regex line(
-        R"(([-\d.]+) to ([-\d.]+) m, ([-\d.]+) to ([-\d.]+) km/h: brake \(up to notch (\d+)\) by ([^\n]*))");
-    std::vector<BrakeSpan> spans;
-    for (std::sregex_iterator it(summary.begin(), summary.end(), line), end; it != end; ++it) {
-        const std::smatch& m = *it;
-        spans.push_back({std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]),
-                         std::stoi(m[5]), m[6]});
-    }
-    return spans;
-}
 
 TEST(Examples, PatternAtsBrakesTheOverspeedingTrainBeforeTheRestriction) {
     TempDir dir;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "plugin_host.h"
@@ -62,6 +63,52 @@ int runProgram(const std::string& commandLine, const fs::path& out, const fs::pa
     const std::string cmd = commandLine + " >" + out.string() + " 2>" + err.string();
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string runExample(const std::string& name, const TempDir& dir) {
+    const std::string scenario = std::string(TOVRIN_EXAMPLES_DIR) + "/" + name + ".toml";
+    const int status = runProgram(std::string(TOVRIN_SIM_EXE) + " --plugin " + TOVRIN_PLUGIN_PATH +
+                                      " " + scenario + " --report " + (dir / "report.html").string() +
+                                      " --trace " + (dir / "trace.csv").string(),
+                                  dir / "out", dir / "err");
+    EXPECT_EQ(status, 0) << readFile(dir / "err");
+    EXPECT_TRUE(fs::exists(dir / "report.html"));
+    return readFile(dir / "out");
+}
+
+std::size_t Trace::column(const std::string& name) const {
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (columns[i] == name) return i;
+    ADD_FAILURE() << "no column " << name << " in the trace";
+    return 0;
+}
+
+Trace readTrace(const fs::path& path) {
+    Trace trace;
+    std::istringstream in(readFile(path));
+    std::string line;
+    if (!std::getline(in, line)) return trace;
+    std::istringstream header(line);
+    for (std::string name; std::getline(header, name, ',');) trace.columns.push_back(name);
+    while (std::getline(in, line)) {
+        std::vector<double> row;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, ',');) row.push_back(std::stod(cell));
+        trace.rows.push_back(std::move(row));
+    }
+    return trace;
+}
+
+std::vector<BrakeSpan> brakeSpans(const std::string& summary) {
+    static const std::regex line(
+        R"(([-\d.]+) to ([-\d.]+) m, ([-\d.]+) to ([-\d.]+) km/h: brake \(up to notch (\d+)\) by ([^\n]*))");
+    std::vector<BrakeSpan> spans;
+    for (std::sregex_iterator it(summary.begin(), summary.end(), line), end; it != end; ++it) {
+        const std::smatch& m = *it;
+        spans.push_back({std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]),
+                         std::stoi(m[5]), m[6]});
+    }
+    return spans;
 }
 
 }  // namespace tovrin::sim::test

@@ -42,4 +42,26 @@ FakeRun runWithFake(const Scenario& scenario, const SimOptions& options = {});
 int runProgram(const std::string& commandLine, const std::filesystem::path& out,
                const std::filesystem::path& err);
 
+// Runs an example of examples/scenarios (name without ".toml") with the real plug-in, writing
+// its report and trace into dir (report.html, trace.csv); returns its summary. A run that
+// does not exit 0 or leaves no report fails the calling test.
+std::string runExample(const std::string& name, const TempDir& dir);
+
+// A trace written by --trace: its header's column names and one row of numbers per frame.
+struct Trace {
+    std::vector<std::string> columns;
+    std::vector<std::vector<double>> rows;
+    // Index of a column by name; fails the calling test (and returns 0) when it is missing.
+    std::size_t column(const std::string& name) const;
+};
+Trace readTrace(const std::filesystem::path& path);
+
+// The "start to end m, v0 to v1 km/h: brake (up to notch N) by REASONS" lines of a summary.
+struct BrakeSpan {
+    double startLocation, endLocation, startSpeed, endSpeed;
+    int notch;
+    std::string reasons;
+};
+std::vector<BrakeSpan> brakeSpans(const std::string& summary);
+
 }  // namespace tovrin::sim::test
