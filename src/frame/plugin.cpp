@@ -1,5 +1,6 @@
 #include "frame/plugin.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -44,9 +45,9 @@ void Plugin::setVehicleSpec(const VehicleSpec& spec) {
         monitor.onAlternateKey(false, config.monitorType, frame);
     }
     key15Switch.state = config.hoanInitialState != 0 ? 1 : 0;
-    vehicle.brakeNotches = spec.brakeNotches;
-    vehicle.emergencyNotch = wrapAdd(spec.brakeNotches, 1);
-    vehicle.powerNotches = spec.powerNotches;
+    vehicle.brakeNotches = std::clamp(spec.brakeNotches, 0, kMaxBrakeNotches);
+    vehicle.emergencyNotch = vehicle.brakeNotches + 1;
+    vehicle.powerNotches = std::clamp(spec.powerNotches, 0, kMaxPowerNotches);
     vehicle.carCount = spec.carCount;
     frame.start();
 }

@@ -5,6 +5,12 @@
 
 namespace tovrin {
 
+// The most notches the equipment serves: its displays show twice the brake notch, and the
+// power notch, in two digits. A vehicle spec beyond these, or below 0, is taken at the nearest
+// bound, so that no device computes with a notch count that no vehicle has.
+inline constexpr int kMaxBrakeNotches = 49;
+inline constexpr int kMaxPowerNotches = 99;
+
 struct VehicleState {
     int brakeNotches = 0;
     int emergencyNotch = 0;
