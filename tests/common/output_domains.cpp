@@ -9,7 +9,7 @@ namespace tovrin::check {
 namespace {
 
 struct Domain {
-    enum Kind { Unlisted, Values, Range, Any, NotchDigit };
+    enum Kind { Unlisted, Values, Range, Any };
     Kind kind = Unlisted;
     std::array<int, 4> values{};
     int count = 0;
@@ -35,14 +35,6 @@ Domain range(int lo, int hi) {
 Domain any() {
     Domain d;
     d.kind = Domain::Any;
-    return d;
-}
-
-// A digit of a display that shows a notch count (0 to 9, 10 = blank) as long as the vehicle's
-// notch counts fit two digits; beyond that the "digit" is as large as the count asks.
-Domain notchDigit() {
-    Domain d;
-    d.kind = Domain::NotchDigit;
     return d;
 }
 
@@ -118,14 +110,14 @@ Table buildPanel() {
     fill(t, 106, 123, kLevel);  // ammeter bars
     fill(t, 130, 132, kLamp);   // TASC lamps
     t[133] = kLamp;             // TASC display mode
-    t[134] = notchDigit();
-    t[135] = notchDigit();
+    t[134] = kDigit;            // twice the TASC's notch
+    t[135] = kDigit;
     t[140] = kLamp;
     t[141] = kLamp;
     t[142] = values({0, 1, 2, 3});
     t[143] = values({0, 1, 2});  // ATO display mode
-    t[144] = notchDigit();
-    t[145] = notchDigit();
+    t[144] = kDigit;             // the ATO's power notch or twice a brake notch
+    t[145] = kDigit;
     masked(t, 150, 21);  // wipe bar
     t[171] = kLamp;
     t[172] = kLamp;
@@ -179,7 +171,7 @@ const Table& soundTable() {
     return t;
 }
 
-bool contains(const Domain& d, int v, const HostView& view) {
+bool contains(const Domain& d, int v) {
     switch (d.kind) {
         case Domain::Unlisted:
             return v == kSentinel;
@@ -190,14 +182,11 @@ bool contains(const Domain& d, int v, const HostView& view) {
             return v >= d.lo && v <= d.hi;
         case Domain::Any:
             return true;
-        case Domain::NotchDigit:
-            return !view.notchCountsFitDisplays() || (v >= 0 && v <= 10);
     }
     return false;
 }
 
-void checkArray(const char* name, const Table& table, const int* a, const HostView& view,
-                std::string& out) {
+void checkArray(const char* name, const Table& table, const int* a, std::string& out) {
     if (a == nullptr) return;
     for (int i = 0; i < kArraySize; ++i) {
         const int v = a[i];
@@ -208,18 +197,17 @@ void checkArray(const char* name, const Table& table, const int* a, const HostVi
             out += '[' + std::to_string(i) + "] not written\n";
             continue;
         }
-        if (contains(d, v, view)) continue;
+        if (contains(d, v)) continue;
         out += name;
         out += '[' + std::to_string(i) + "] = " + std::to_string(v);
         out += d.kind == Domain::Unlisted ? " written but not an output\n" : " out of its domain\n";
     }
 }
 
-// A vehicle spec whose counts a real vehicle could have: only then do the commands have a
-// domain to speak of (a negative notch count turns the ATO's bounds inside out).
-bool plausibleSpec(const VehicleSpec& s) {
-    return s.brakeNotches >= 0 && s.brakeNotches < INT_MAX && s.powerNotches >= 0;
-}
+// The plug-in serves at most 49 brake and 99 power notches (what its two-digit displays
+// show) and takes a count beyond them, or below 0, at the nearest bound.
+constexpr int kMaxBrakeNotches = 49;
+constexpr int kMaxPowerNotches = 99;
 
 bool brakeAllowed(const HostView& v, int brake) {
     const int nb = v.spec.brakeNotches;
@@ -242,13 +230,10 @@ bool powerAllowed(const HostView& v, int power) {
 
 void HostView::vehicleSpec(const VehicleSpec& s) {
     spec = s;
-    if (!plausibleSpec(s)) return;
-    largestBrakeNotches = std::max(largestBrakeNotches, s.brakeNotches);
-    largestPowerNotches = std::max(largestPowerNotches, s.powerNotches);
-}
-
-bool HostView::notchCountsFitDisplays() const {
-    return largestBrakeNotches <= 49 && largestPowerNotches <= 99 && plausibleSpec(spec);
+    spec.brakeNotches = std::clamp(s.brakeNotches, 0, kMaxBrakeNotches);
+    spec.powerNotches = std::clamp(s.powerNotches, 0, kMaxPowerNotches);
+    largestBrakeNotches = std::max(largestBrakeNotches, spec.brakeNotches);
+    largestPowerNotches = std::max(largestPowerNotches, spec.powerNotches);
 }
 
 bool panelIndexListed(int i) {
@@ -264,25 +249,23 @@ bool soundIndexListed(int i) {
 std::string checkFrame(const HostView& view, const HandleCommand& c, const int* panel,
                        const int* sound) {
     std::string out;
-    if (plausibleSpec(view.spec)) {
-        if (c.reverser != 0 && c.reverser != view.reverser) {
-            out += "reverser command " + std::to_string(c.reverser) + " with the handle at " +
-                   std::to_string(view.reverser) + '\n';
-        }
-        if (!powerAllowed(view, c.power)) {
-            out += "power command " + std::to_string(c.power) + " with the handle at " +
-                   std::to_string(view.powerHandle) + '\n';
-        }
-        if (!brakeAllowed(view, c.brake)) {
-            out += "brake command " + std::to_string(c.brake) + " with the handle at " +
-                   std::to_string(view.brakeHandle) + '\n';
-        }
+    if (c.reverser != 0 && c.reverser != view.reverser) {
+        out += "reverser command " + std::to_string(c.reverser) + " with the handle at " +
+               std::to_string(view.reverser) + '\n';
+    }
+    if (!powerAllowed(view, c.power)) {
+        out += "power command " + std::to_string(c.power) + " with the handle at " +
+               std::to_string(view.powerHandle) + '\n';
+    }
+    if (!brakeAllowed(view, c.brake)) {
+        out += "brake command " + std::to_string(c.brake) + " with the handle at " +
+               std::to_string(view.brakeHandle) + '\n';
     }
     if (c.constantSpeed < 0 || c.constantSpeed > 2) {
         out += "constant-speed command " + std::to_string(c.constantSpeed) + '\n';
     }
-    checkArray("panel", panelTable(), panel, view, out);
-    checkArray("sound", soundTable(), sound, view, out);
+    checkArray("panel", panelTable(), panel, out);
+    checkArray("sound", soundTable(), sound, out);
     return out;
 }
 

@@ -14,7 +14,8 @@ inline constexpr int kSentinel = -424242;  // fills them before each frame: "not
 
 // What the host has told the plug-in so far, as the driver tracks it. The command domains
 // depend on it: the plug-in passes the driver's handles through and commands notches that
-// the vehicle spec and the settings define.
+// the vehicle spec and the settings define. The spec's notch counts are kept as the plug-in
+// takes them: at most 49 brake and 99 power notches, none below 0.
 struct HostView {
     VehicleSpec spec{};           // the last one given (zero before any)
     int largestBrakeNotches = 0;  // largest brakeNotches of any spec given so far
@@ -26,8 +27,6 @@ struct HostView {
     int tendoBrake = 0;
 
     void vehicleSpec(const VehicleSpec& s);
-    // Notch counts a cab display can show in two digits (the TASC and ATO displays).
-    bool notchCountsFitDisplays() const;
 };
 
 // Checks one frame's results; panel and sound are the arrays Elapse wrote, filled with
