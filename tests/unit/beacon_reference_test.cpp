@@ -168,6 +168,15 @@ TEST(BeaconReference, SpeedCheckBeaconUnderThePatternAts) {
         r.p.setBrake(0);
         EXPECT_EQ(r.at(50.0, 0.0).brake, 0) << "released by the reset key";
     }
+
+    // Over the aspect speed as well: that limit's release ends the demand.
+    Route r;
+    r.p.setSignal(2);  // 45 km/h
+    r.at(0.0, 40.0);
+    r.beacon(60, 30);
+    EXPECT_EQ(r.at(10.0, 50.0).brake, 8);
+    r.at(20.0, 44.0);
+    EXPECT_EQ(r.at(30.0, 44.0).brake, 0);
 }
 
 TEST(BeaconReference, FixedSpeedCheckBeforeASignalUnderTheSpeedCheckAts) {
