@@ -40,11 +40,24 @@ constexpr int kDefault = -12345;
 std::string checkText(std::string_view text) {
     std::string out;
     const bool anyAssignment = text.find('=') != std::string_view::npos;
+    const Profile whole(text);
+    // The file is read in pieces: one split anywhere must not change what the text reads as.
+    const std::size_t split =
+        text.empty() ? 0 : static_cast<unsigned char>(text[0]) % (text.size() + 1);
+    Profile pieces;
+    pieces.feed(text.substr(0, split));
+    pieces.feed(text.substr(split));
+    pieces.finish();
     for (const Name& n : kNames) {
-        const int v = profileIntFromText(text, n.section, n.key, kDefault);
+        const int v = whole.readInt(n.section, n.key, kDefault);
         if (!anyAssignment && v != kDefault) {
             out += std::string("no key in the text, yet ") + n.section + '.' + n.key + " read " +
                    std::to_string(v) + '\n';
+        }
+        const int p = pieces.readInt(n.section, n.key, kDefault);
+        if (p != v) {
+            out += std::string(n.section) + '.' + n.key + " read " + std::to_string(v) +
+                   " whole but " + std::to_string(p) + " split at " + std::to_string(split) + '\n';
         }
     }
     return out;
@@ -75,6 +88,15 @@ std::string checkFile(std::string_view text) {
     const ConfigReadResult r = readConfig(path);
     std::string out;
     if (!r.fileFound) out += "the file was not found\n";
+    // The simulator's check reads text in memory: it must see the settings the file gives.
+    const ConfigReadResult inMemory = readConfig(Profile(text));
+    for (const Setting& s : settings()) {
+        if (s.valueIn(inMemory.config) != s.valueIn(r.config)) {
+            out += s.name() + " read " + std::to_string(s.valueIn(r.config)) +
+                   " from the file but " + std::to_string(s.valueIn(inMemory.config)) +
+                   " from the text\n";
+        }
+    }
     const PluginConfig& c = r.config;
     if (c.vehicleLeverDelay < 0 || c.vehicleLeverDelay > 2000) {
         out += "Vehicle.LeverDelay " + std::to_string(c.vehicleLeverDelay) + " out of range\n";

@@ -1,35 +1,65 @@
-// The settings of Ats.ini, read once at Load.
+// The settings of Ats.ini, read once at Load, and the table of its keys that the reading and
+// the simulator's check of a file both follow.
 #pragma once
 
+#include <optional>
+#include <span>
 #include <string>
 
 namespace tovrin {
 
+class Profile;
+
 struct PluginConfig {
-    int fileVersion = 0;                // FileVersion.Value
-    int hoanInitialState = 0;           // Hoan.InitialState
-    int hoanEnableAtc = 0;              // Hoan.EnableATC
-    int hoanEnableAto = 0;              // Hoan.EnableATO
-    int hoanEnableTasc = 0;             // Hoan.EnableTASC
-    int vehicleLeverDelay = 0;          // Vehicle.LeverDelay
-    int vehiclePrsDecrease = 0;         // Vehicle.PrsDecrease
-    int atcHalfBrake = 0;               // ATC.HalfBrake
-    int atcMetroOnly = 0;               // ATC.MetroOnly
-    int monitorDigitalAm = 0;           // Monitor.DigitalAm
-    int monitorType = 0;                // Monitor.Type
-    int monitorUnitOfDistance = 0;      // Monitor.UnitOfDistance
-    int monitorHaltMode = 0;            // Monitor.HaltMode
-    int ebEnabled = 0;                  // EB.Enabled
-    int kaijiFullStep[6] = {};          // Kaiji.FullStep1 .. Kaiji.FullStep6
-    int tendoEnabled = 0;               // Tendo.Enabled
-    int tendoBrake = 0;                 // Tendo.Brake
-    int developerDebug = 0;             // Developer.Debug
+    int fileVersion = 0;            // FileVersion.Value
+    int hoanInitialState = 0;       // Hoan.InitialState
+    int hoanEnableAtc = 0;          // Hoan.EnableATC
+    int hoanEnableAto = 0;          // Hoan.EnableATO
+    int hoanEnableTasc = 0;         // Hoan.EnableTASC
+    int vehicleLeverDelay = 0;      // Vehicle.LeverDelay
+    int vehiclePrsDecrease = 0;     // Vehicle.PrsDecrease
+    int atcHalfBrake = 0;           // ATC.HalfBrake
+    int atcMetroOnly = 0;           // ATC.MetroOnly
+    int monitorDigitalAm = 0;       // Monitor.DigitalAm
+    int monitorType = 0;            // Monitor.Type
+    int monitorUnitOfDistance = 0;  // Monitor.UnitOfDistance
+    int monitorHaltMode = 0;        // Monitor.HaltMode
+    int ebEnabled = 0;              // EB.Enabled
+    int kaijiFullStep[6] = {};      // Kaiji.FullStep1 .. Kaiji.FullStep6
+    int tendoEnabled = 0;           // Tendo.Enabled
+    int tendoBrake = 0;             // Tendo.Brake
+    int developerDebug = 0;         // Developer.Debug
 
     // Every key at its default, as when no file is found.
     static PluginConfig defaults();
 };
 
-inline constexpr int kExpectedFileVersion = 50;
+inline constexpr int kExpectedFileVersion = 50;  // FileVersion.Value, else the version message
+
+// Bounds of a setting, both inclusive; a value read outside them is replaced by the default.
+struct SettingRange {
+    int low;
+    int high;
+};
+
+// One key of Ats.ini: where it stands, its default, its range and the field it fills.
+struct Setting {
+    const char* section;
+    const char* key;
+    int defaultValue;
+    std::optional<SettingRange> range;
+    int& (*field)(PluginConfig&);
+
+    std::string name() const;  // "Section.Key"
+    int valueIn(const PluginConfig& c) const { return field(const_cast<PluginConfig&>(c)); }
+    // The value the plug-in uses for a value read from the file.
+    int applyRange(int read) const {
+        return range && (read < range->low || read > range->high) ? defaultValue : read;
+    }
+};
+
+// Every key, in the order the plug-in reads them.
+std::span<const Setting> settings();
 
 // Which configuration message Load shows.
 enum class ConfigMessage { None, FileMissing, WrongVersion };
@@ -40,9 +70,13 @@ struct ConfigReadResult {
     ConfigMessage message = ConfigMessage::None;
 };
 
-// Reads every key from the file at path (defaults when the file is missing or the path is
-// empty), applies the version check and the range rules. Shows nothing itself.
+// Reads every key from the file at path, applies the version check and the range rules.
+// Defaults and the missing-file message when the path is empty or the file cannot be read
+// (missing, not a regular file, no permission). Shows nothing itself.
 ConfigReadResult readConfig(const std::string& path);
+
+// The same from the text of a file already read and parsed.
+ConfigReadResult readConfig(const Profile& text);
 
 // Caption and text of a configuration message, UTF-8.
 struct MessageText {

@@ -48,19 +48,28 @@ std::string libraryFolder() {
 
 char pathSeparator() { return '\\'; }
 
-bool fileExists(const std::string& path) {
-    WIN32_FIND_DATAA data;
-    const HANDLE found = FindFirstFileA(path.c_str(), &data);
-    if (found == INVALID_HANDLE_VALUE) return false;
-    FindClose(found);
-    return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+int ProfileFile::readInt(const char* section, const char* key, int defaultValue) const {
+    // The unsigned result wraps back to the signed value the file holds.
+    return static_cast<int>(GetPrivateProfileIntA(section, key, defaultValue, path_.c_str()));
 }
 
-int readProfileInt(const std::string& section, const std::string& key, int defaultValue,
-                   const std::string& path) {
-    // The unsigned result wraps back to the signed value the file holds.
-    return static_cast<int>(
-        GetPrivateProfileIntA(section.c_str(), key.c_str(), defaultValue, path.c_str()));
+std::optional<ProfileFile> readProfile(const std::string& path) {
+    WIN32_FIND_DATAA data;
+    const HANDLE found = FindFirstFileA(path.c_str(), &data);
+    if (found == INVALID_HANDLE_VALUE) return std::nullopt;
+    FindClose(found);
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::nullopt;
+    // A file that is there but cannot be opened for reading would give every key its
+    // default through the profile read, and so the wrong-version message: it counts as
+    // missing instead. The sharing lets an editor keep the file open meanwhile.
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    const bool onDisk = GetFileType(file) == FILE_TYPE_DISK;
+    CloseHandle(file);
+    if (!onDisk) return std::nullopt;
+    return ProfileFile(path);
 }
 
 void showErrorMessage(const std::string& text, const std::string& caption) {

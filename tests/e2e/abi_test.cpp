@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "e2e_support.h"
 
@@ -69,6 +77,48 @@ TEST(Abi, WrongVersionIsReportedOnce) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "プラグインでエラーが発生: iniファイルのバージョンが正しくありません\n");
 }
+
+#if !defined(_WIN32)
+// Whatever stands in Ats.ini's place, Load reads it at most once, never waits on it, and
+// treats what it cannot read as missing. Each case runs in a child process: a Load that
+// waits is ended by the alarm, and the child may give up root's right to read anything.
+TEST(AtsIniDeathTest, WhatCannotBeReadCountsAsMissingAndNeverHoldsLoad) {
+    struct Case {
+        const char* what;
+        void (*make)(const std::filesystem::path& iniPath);
+    };
+    const Case cases[] = {
+        {"a named pipe",
+         [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); }},
+        {"a folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }},
+        {"a file without read permission",
+         [](const std::filesystem::path& p) {
+             std::ofstream(p) << "[FileVersion]\nValue=50\n";
+             std::filesystem::permissions(p, std::filesystem::perms::none);
+         }},
+    };
+    for (const Case& c : cases) {
+        InstalledPlugin installed(nullptr);
+        c.make(installed.folder() / "Ats.ini");
+        host::PluginLibrary& plugin = installed.open();
+        EXPECT_EXIT(
+            {
+                ::alarm(30);
+                // Root reads any file: drop to an ordinary user, as a host runs.
+                if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+                    std::_Exit(3);
+                }
+                plugin.load();
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(0),
+            "^Tovrinプラグイン: iniファイルを読み込めませんでした。\n"
+            "プラグインと同じフォルダにiniファイルがあることを確認の上、再度読み込みしてください。"
+            "\n$")
+            << c.what;
+    }
+}
+#endif
 
 TEST(Abi, TheHostLibraryRefusesAFileWithoutTheExports) {
     host::PluginLibrary lib;
