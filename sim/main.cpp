@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "ini_check.h"
 #include "outputs.h"
 #include "plugin_host.h"
 #include "scenario.h"
@@ -16,10 +17,30 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int kExitBadInput = 2;
 
+// tovrin-sim check-ini PATH
+int checkIniCommand(int argc, char** argv) {
+    CLI::App app{
+        "Checks an Ats.ini the way the plug-in reads it and prints the settings it "
+        "would use. Exit status: 0 clean, 3 with findings, 2 when the file cannot "
+        "be read.",
+        "tovrin-sim check-ini"};
+    std::string path;
+    app.add_option("PATH", path, "the Ats.ini to check")->required();
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e);
+        return code == 0 ? 0 : kExitBadInput;
+    }
+    return tovrin::sim::runCheckIni(path, stdout, stderr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace tovrin::sim;
+    if (argc >= 2 && std::string(argv[1]) == "check-ini")
+        return checkIniCommand(argc - 1, argv + 1);
     CLI::App app{
         "Runs a scenario against the Tovrin plug-in the way the host would, and "
         "prints what the plug-in did."};
@@ -34,6 +55,7 @@ int main(int argc, char** argv) {
     app.add_option("--trace", tracePath, "write one CSV row per frame to this file");
     app.add_option("--report", reportPath, "write a self-contained HTML report to this file");
     app.add_flag("-q,--quiet", quiet, "do not print the summary");
+    app.footer("tovrin-sim check-ini PATH checks an Ats.ini without running anything.");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -48,6 +70,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tovrin-sim: %s\n", e.what());
         return kExitBadInput;
     }
+    // The run goes on: the warnings say where the plug-in reads the settings differently.
+    warnAboutAtsIni(scenario.atsIni, scenario.atsIniSource, scenario.atsIniLines, stderr);
 
     try {
         // Outputs are written under temporary names and appear only once complete.

@@ -336,7 +336,8 @@ bool plainName(const std::string& s) {
     });
 }
 
-std::string readAtsIni(TableReader& r, const std::string& scenarioPath) {
+// The Ats.ini text of the [ats_ini] table, with its source (see Scenario).
+void readAtsIni(TableReader& r, const std::string& scenarioPath, Scenario& scenario) {
     if (r.has("file")) {
         const std::optional<std::string> rel = r.text("file");
         if (r.raw().size() != 1)
@@ -348,9 +349,12 @@ std::string readAtsIni(TableReader& r, const std::string& scenarioPath) {
         if (!in) r.fail(r.node("file"), "file", "cannot read " + p.string());
         std::ostringstream all;
         all << in.rdbuf();
-        return all.str();
+        scenario.atsIni = all.str();
+        scenario.atsIniSource = p.string();
+        return;
     }
     std::string out;
+    std::vector<std::size_t> lines;
     bool hasVersion = false;
     for (const auto& [sectionKey, sectionNode] : r.raw()) {
         const std::string section(sectionKey.str());
@@ -359,6 +363,7 @@ std::string readAtsIni(TableReader& r, const std::string& scenarioPath) {
             r.fail(sec, section, "section names hold letters, digits, '_' and '-' only");
         if (section == "FileVersion") hasVersion = true;
         out += "[" + section + "]\r\n";
+        lines.push_back(sectionKey.source().begin.line);
         for (const auto& [k, v] : *sec) {
             const std::string key(k.str());
             const std::string field = r.field(section + "." + key);
@@ -377,10 +382,16 @@ std::string readAtsIni(TableReader& r, const std::string& scenarioPath) {
                            describe(v));
             }
             out += key + "=" + value + "\r\n";
+            lines.push_back(k.source().begin.line);
         }
     }
-    if (!hasVersion) out = "[FileVersion]\r\nValue=50\r\n" + out;
-    return out;
+    if (!hasVersion) {
+        out = "[FileVersion]\r\nValue=50\r\n" + out;
+        lines.insert(lines.begin(), {0, 0});
+    }
+    scenario.atsIni = out;
+    scenario.atsIniSource = scenarioPath;
+    scenario.atsIniLines = lines;
 }
 
 SignalPlacement readSignal(TableReader& r, std::int32_t startMs) {
@@ -547,9 +558,11 @@ Scenario parseScenario(const std::string& text, const std::string& path) {
     }
     if (const toml::table* t = top.table("ats_ini")) {
         TableReader r(*t, "ats_ini", path);
-        s.atsIni = readAtsIni(r, path);
+        readAtsIni(r, path, s);
     } else {
         s.atsIni = "[FileVersion]\r\nValue=50\r\n";
+        s.atsIniSource = path;
+        s.atsIniLines = {0, 0};
     }
     if (const toml::array* a = top.tableArray("signal")) {
         for (std::size_t i = 0; i < a->size(); ++i) {

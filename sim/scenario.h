@@ -145,6 +145,11 @@ struct Scenario {
     StartSettings start;
     // Text written as Ats.ini beside the library.
     std::string atsIni;
+    // Where that text comes from, for messages about it: the file named by [ats_ini] file, or
+    // the scenario itself. For text written from [ats_ini] tables, the scenario's line of
+    // each line of the text (0 for a line the simulator added); empty for a file's own text.
+    std::string atsIniSource;
+    std::vector<std::size_t> atsIniLines;
     std::vector<SignalPlacement> signals;    // ascending by location
     std::vector<BeaconPlacement> beacons;    // ascending by location, file order at one point
     std::vector<StationPlacement> stations;  // ascending by location
