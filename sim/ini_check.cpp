@@ -57,19 +57,26 @@ std::size_t distance(std::string_view a, std::string_view b) {
     return row[b.size()];
 }
 
-// The candidate nearest to name, when it is near enough to be a slip of the keyboard.
-std::optional<std::string> nearest(std::string_view name,
-                                   const std::vector<std::string>& candidates) {
-    std::optional<std::string> best;
+// The candidates nearest to name, when near enough to be a slip of the keyboard (several on
+// a tie), each written as open + name + close: "A", "A or B", "A, B or C"; empty for none.
+std::string nearest(std::string_view name, const std::vector<std::string>& candidates,
+                    const std::string& open = "", const std::string& close = "") {
+    std::vector<std::string> best;
     std::size_t bestDistance = std::max<std::size_t>(2, name.size() / 3) + 1;
     for (const std::string& c : candidates) {
         const std::size_t d = distance(name, c);
         if (d < bestDistance) {
-            best = c;
+            best.clear();
             bestDistance = d;
         }
+        if (d == bestDistance) best.push_back(c);
     }
-    return best;
+    std::string out;
+    for (std::size_t i = 0; i < best.size(); ++i) {
+        if (i > 0) out += i + 1 == best.size() ? " or " : ", ";
+        out += open + best[i] + close;
+    }
+    return out;
 }
 
 bool looksLikeOtherComment(std::string_view line) {
@@ -203,9 +210,8 @@ class Checker {
             if (knownSection(s.name) == nullptr) {
                 if (repeated) continue;
                 std::string message = "unknown section [" + name + "]";
-                if (const auto near = nearest(s.name, sectionNames())) {
-                    message += " (did you mean [" + *near + "]?)";
-                }
+                const std::string near = nearest(s.name, sectionNames(), "[", "]");
+                if (!near.empty()) message += " (did you mean " + near + "?)";
                 add(s.line, message + ": the plug-in ignores its keys");
             } else if (repeated) {
                 add(s.line, "[" + name + "] appears again (first on " + lineName(earlier->line) +
@@ -252,9 +258,8 @@ class Checker {
                       "]: the plug-in ignores it here";
         } else {
             message = "unknown key " + std::string(section) + "." + key;
-            if (const auto near = nearest(e.key, keyNames(section))) {
-                message += " (did you mean " + *near + "?)";
-            }
+            const std::string near = nearest(e.key, keyNames(section));
+            if (!near.empty()) message += " (did you mean " + near + "?)";
             message += ": the plug-in ignores it";
         }
         if (looksLikeOtherComment(e.key)) message += kCommentHint;

@@ -102,9 +102,10 @@ TEST(CheckIni, FindsWhatThePlugInReadsDifferentlyFromTheFile) {
          kVersion + "[Monitr]\nType=1\n",
          {{3, "unknown section [Monitr] (did you mean [Monitor]?): the plug-in ignores its keys"}}},
         {"unknown key",
-         kVersion + "[Hoan]\nEnableATX=1\nColour=2\n",
-         {{4, "unknown key Hoan.EnableATX (did you mean EnableATC?): the plug-in ignores it"},
-          {5, "unknown key Hoan.Colour: the plug-in ignores it"}}},
+         kVersion + "[Hoan]\nInitalState=1\nColour=2\nEnableATX=1\n",
+         {{4, "unknown key Hoan.InitalState (did you mean InitialState?): the plug-in ignores it"},
+          {5, "unknown key Hoan.Colour: the plug-in ignores it"},
+          {6, "unknown key Hoan.EnableATX (did you mean EnableATC or EnableATO?)"}}},
         {"key of another section",
          kVersion + "[ATC]\nEnableATC=1\n",
          {{4, "EnableATC is a key of [Hoan], not of [ATC]: the plug-in ignores it here"}}},
@@ -243,8 +244,8 @@ TEST(CheckIni, ScenarioWarningsNameTheScenarioLineOrTheFileLine) {
     EXPECT_EQ(runProgram(sim((dir / "tables.toml").string()), dir / "out", dir / "err"), 0);
     EXPECT_EQ(readFile(dir / "err"),
               "tovrin-sim: warning: " + (dir / "tables.toml").string() +
-                  ":8: unknown key Hoan.EnableATX (did you mean EnableATC?): the plug-in ignores "
-                  "it\n"
+                  ":8: unknown key Hoan.EnableATX (did you mean EnableATC or EnableATO?): the "
+                  "plug-in ignores it\n"
                   "tovrin-sim: warning: " +
                   (dir / "tables.toml").string() +
                   ":9: Hoan.EnableATO=yes reads as 0: \"yes\" is not a number\n");
