@@ -178,9 +178,9 @@ class Checker {
         }
         if (utf16) {
             add(0,
-                "the file is UTF-16 text, which the plug-in does not understand: it finds none "
-                "of the keys, so every key takes its default; save the file as UTF-8 or "
-                "Shift-JIS");
+                "the file is UTF-16 text, which the plug-in does not understand on Linux (it "
+                "finds none of the keys, so every key takes its default) and on Windows only "
+                "with a byte-order mark; save the file as UTF-8 or Shift-JIS");
             return true;
         }
         if (text_.nulBytes() > 0) {
@@ -199,7 +199,9 @@ class Checker {
             const std::string name(s.name);
             if (!s.closed) {
                 add(s.line, "section header without its closing ']': the plug-in reads it as [" +
-                                name + "]; close it");
+                                name +
+                                "] on Linux, but Windows takes no section from it and keeps "
+                                "the keys after it in the section before; close it");
             } else if (!s.after.empty() && s.after.front() != ';') {
                 add(s.line, "text after the section header is ignored: " + inQuotes(s.after));
             }
@@ -215,8 +217,9 @@ class Checker {
                 add(s.line, message + ": the plug-in ignores its keys");
             } else if (repeated) {
                 add(s.line, "[" + name + "] appears again (first on " + lineName(earlier->line) +
-                                "): the plug-in merges the two, and where both hold a key the "
-                                "first line wins");
+                                "): on Linux the plug-in merges the two (where both hold a key, "
+                                "the first line wins), but Windows reads only the first; put "
+                                "the keys in one section");
             }
         }
     }
