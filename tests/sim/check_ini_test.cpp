@@ -214,6 +214,35 @@ TEST(CheckIni, EffectiveSettingsSayWhereEachValueComesFrom) {
     }
 }
 
+// The example in docs/configuration.md is what the program prints for the file shown there.
+TEST(CheckIni, TheDocumentedExampleIsTheProgramsOutput) {
+    const std::string doc =
+        readFile(fs::path(TOVRIN_EXAMPLES_DIR) / ".." / ".." / "docs" / "configuration.md");
+    const std::size_t listing = doc.find("For this file:\n\n");
+    ASSERT_NE(listing, std::string::npos);
+    // The numbered listing: "    N\tline" rows up to the first blank line.
+    std::string ini;
+    std::size_t at = listing + std::string("For this file:\n\n").size();
+    for (std::size_t end; (end = doc.find('\n', at)) != at; at = end + 1) {
+        const std::string row = doc.substr(at, end - at);
+        const std::size_t tab = row.find('\t');
+        ASSERT_NE(tab, std::string::npos) << row;
+        ini += row.substr(tab + 1) + "\r\n";
+    }
+    const std::size_t open = doc.find("```\n", at);
+    const std::size_t close = doc.find("```\n", open + 4);
+    ASSERT_NE(close, std::string::npos);
+    const std::string printed = doc.substr(open + 4, close - open - 4);
+
+    TempDir dir;
+    writeFile(dir / "Ats.ini", ini);
+    EXPECT_EQ(
+        runProgram("cd " + dir.path().string() + " && " + TOVRIN_SIM_EXE + " check-ini Ats.ini",
+                   dir / "out", dir / "err"),
+        kIniFindings);
+    EXPECT_EQ(readFile(dir / "out"), printed);
+}
+
 std::string sim(const std::string& args) {
     return std::string(TOVRIN_SIM_EXE) + " --plugin " + TOVRIN_FAKE_PLUGIN + " " + args;
 }
