@@ -39,10 +39,7 @@ ProfileValue readProfileValue(std::string_view written) {
     }
     v.text = written;
     std::string_view s = written;
-    if (s.size() > kProfileValueChars) {
-        s = s.substr(0, kProfileValueChars);
-        v.cut = true;
-    }
+    if (s.size() > kProfileValueChars) s = s.substr(0, kProfileValueChars);
     std::size_t i = 0;
     while (i < s.size() && isBlank(s[i])) ++i;
     bool negative = false;
@@ -55,7 +52,6 @@ ProfileValue readProfileValue(std::string_view written) {
         value = value * 10u + static_cast<std::uint32_t>(s[i] - '0');
     }
     if (negative) value = 0u - value;
-    v.used = i;
     v.number = static_cast<int>(value);
     return v;
 }

@@ -12,12 +12,10 @@ namespace tovrin {
 // Characters of a value that the Windows integer read keeps (its buffer, less the NUL).
 inline constexpr std::size_t kProfileValueChars = 29;
 
-// How the value text of a key line reads as an integer, with what the reading skipped.
+// How the value text of a key line reads as an integer.
 struct ProfileValue {
     std::string_view text;  // trimmed, without a pair of matching quotes around it
     bool quoted = false;    // the written value stood in matching quotes
-    bool cut = false;       // longer than the 29 characters the read keeps
-    std::size_t used = 0;   // characters of text read: blanks, a sign and the digits
     int number = 0;         // the result, wrapped to 32 bits; 0 when no digit starts text
 };
 
@@ -58,7 +56,8 @@ struct ProfileStrayLine {
 // with '[' opens a section (its name runs to the first ']', or to the end of the line when
 // there is none); a line with '=' is a key in the current section. Names compare
 // case-insensitively; sections of the same name merge, and the first line of a key in file
-// order wins.
+// order wins. (Windows' own read differs on two points: it reads only the first section of
+// a name, and takes no section from a header without ']'.)
 class Profile {
   public:
     Profile() = default;

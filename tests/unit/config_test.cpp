@@ -217,25 +217,26 @@ TEST(ProfileReader, ListsWhatTheFileHolds) {
     EXPECT_EQ(p.firstNulLine(), 7u);
 }
 
-TEST(ProfileReader, ValueReadingTellsWhatItSkipped) {
+TEST(ProfileReader, ValueReadingSaysWhetherQuotesWereDropped) {
     struct Case {
         const char* written;
         int number;
         bool quoted;
-        bool cut;
-        std::size_t used;
+        const char* text;
     };
     const Case cases[] = {
-        {"12", 12, false, false, 2},     {"\"12\"", 12, true, false, 2},
-        {"7abc", 7, false, false, 1},    {"yes", 0, false, false, 0},
-        {"-0012", -12, false, false, 5}, {"000000000000000000000000000001", 0, false, true, 29},
+        {"12", 12, false, "12"},
+        {"\"12\"", 12, true, "12"},
+        {"'-3'", -3, true, "-3"},
+        {"\"12", 0, false, "\"12"},
+        {"7abc", 7, false, "7abc"},
+        {"000000000000000000000000000001", 0, false, "000000000000000000000000000001"},
     };
     for (const Case& c : cases) {
         const ProfileValue v = readProfileValue(c.written);
         EXPECT_EQ(v.number, c.number) << c.written;
         EXPECT_EQ(v.quoted, c.quoted) << c.written;
-        EXPECT_EQ(v.cut, c.cut) << c.written;
-        EXPECT_EQ(v.used, c.used) << c.written;
+        EXPECT_EQ(v.text, c.text) << c.written;
     }
 }
 
