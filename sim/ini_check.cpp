@@ -319,6 +319,9 @@ class Checker {
                             std::to_string(setting.range->high) +
                             ": the plug-in uses its default, " +
                             std::to_string(setting.defaultValue));
+        } else if (setting.meaningful &&
+                   (v.number < setting.meaningful->low || v.number > setting.meaningful->high)) {
+            add(e.line, name + "=" + std::to_string(v.number) + " " + setting.otherwise);
         }
     }
 

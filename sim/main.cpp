@@ -55,7 +55,9 @@ int main(int argc, char** argv) {
     app.add_option("--trace", tracePath, "write one CSV row per frame to this file");
     app.add_option("--report", reportPath, "write a self-contained HTML report to this file");
     app.add_flag("-q,--quiet", quiet, "do not print the summary");
-    app.footer("tovrin-sim check-ini PATH checks an Ats.ini without running anything.");
+    app.footer(
+        "\ntovrin-sim check-ini PATH checks an Ats.ini without running anything.\n"
+        "docs/simulator.md describes the scenario file; docs/configuration.md the check.\n");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

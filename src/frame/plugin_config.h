@@ -42,13 +42,17 @@ struct SettingRange {
     int high;
 };
 
-// One key of Ats.ini: where it stands, its default, its range and the field it fills.
+// One key of Ats.ini: where it stands, its default, its range and the field it fills. A
+// switch that only some values work (`EnableATO`: exactly 1) names them in `meaningful`, and
+// `otherwise` says what any other value does, so that a check of the file can tell an author.
 struct Setting {
     const char* section;
     const char* key;
     int defaultValue;
     std::optional<SettingRange> range;
     int& (*field)(PluginConfig&);
+    std::optional<SettingRange> meaningful;
+    const char* otherwise;
 
     std::string name() const;  // "Section.Key"
     int valueIn(const PluginConfig& c) const { return field(const_cast<PluginConfig&>(c)); }
