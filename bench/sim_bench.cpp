@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "plugin_host.h"
-#include "scenario.h"
-#include "simulation.h"
+#include "run/plugin_host.h"
+#include "run/simulation.h"
+#include "scenario/scenario.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ini_check.h"
+#include "ats_ini/ini_check.h"
 #include "sim_test_support.h"
 
 namespace tovrin::sim {

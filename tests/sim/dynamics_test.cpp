@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "train_dynamics.h"
+#include "run/train_dynamics.h"
 
 namespace tovrin::sim {
 namespace {

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "outputs.h"
-#include "plugin_host.h"
+#include "output/outputs.h"
+#include "run/plugin_host.h"
 #include "sim_test_support.h"
 
 namespace tovrin::sim {

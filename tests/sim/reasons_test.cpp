@@ -1,5 +1,5 @@
 // Reading why the plug-in overrode the driver from the lamps and sounds of the frame.
-#include "reasons.h"
+#include "run/reasons.h"
 
 #include <gtest/gtest.h>
 

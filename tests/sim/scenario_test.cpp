@@ -1,5 +1,5 @@
 // Reading scenario files: every kind of mistake names the file, the line and the field.
-#include "scenario.h"
+#include "scenario/scenario.h"
 
 #include <gtest/gtest.h>
 

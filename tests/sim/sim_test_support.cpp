@@ -10,7 +10,7 @@
 #include <regex>
 #include <sstream>
 
-#include "plugin_host.h"
+#include "run/plugin_host.h"
 
 namespace fs = std::filesystem;
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "run_result.h"
-#include "scenario.h"
-#include "simulation.h"
+#include "run/run_result.h"
+#include "run/simulation.h"
+#include "scenario/scenario.h"
 
 namespace tovrin::sim::test {
 

@@ -1,4 +1,4 @@
-#include "reasons.h"
+#include "run/reasons.h"
 
 namespace tovrin::sim {
 

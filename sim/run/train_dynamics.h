@@ -2,7 +2,7 @@
 // cylinder, main reservoir and motor current models simple enough to follow by hand.
 #pragma once
 
-#include "scenario.h"
+#include "scenario/scenario.h"
 
 namespace tovrin::sim {
 

@@ -1,10 +1,10 @@
-#include "plugin_host.h"
+#include "run/plugin_host.h"
 
 #include <cstdio>
 #include <fstream>
 #include <random>
 
-#include "unique_name.h"
+#include "common/unique_name.h"
 
 namespace fs = std::filesystem;
 

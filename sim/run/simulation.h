@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "plugin_library.h"
-#include "run_result.h"
-#include "scenario.h"
-#include "train_dynamics.h"
+#include "run/run_result.h"
+#include "run/train_dynamics.h"
+#include "scenario/scenario.h"
 
 namespace tovrin::sim {
 

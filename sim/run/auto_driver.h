@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "scenario.h"
-#include "train_dynamics.h"
+#include "run/train_dynamics.h"
+#include "scenario/scenario.h"
 
 namespace tovrin::sim {
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "outputs.h"
+#include "output/outputs.h"
 
 namespace tovrin::sim {
 namespace {

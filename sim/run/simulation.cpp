@@ -1,4 +1,4 @@
-#include "simulation.h"
+#include "run/simulation.h"
 
 #include <algorithm>
 #include <array>
@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <optional>
 
-#include "auto_driver.h"
-#include "reasons.h"
+#include "run/auto_driver.h"
+#include "run/reasons.h"
 
 namespace tovrin::sim {
 namespace {

@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "ini_check.h"
-#include "outputs.h"
-#include "plugin_host.h"
-#include "scenario.h"
-#include "simulation.h"
+#include "ats_ini/ini_check.h"
+#include "output/outputs.h"
+#include "run/plugin_host.h"
+#include "run/simulation.h"
+#include "scenario/scenario.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "outputs.h"
-#include "unique_name.h"
+#include "common/unique_name.h"
+#include "output/outputs.h"
 
 namespace fs = std::filesystem;
 

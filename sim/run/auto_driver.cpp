@@ -1,4 +1,4 @@
-#include "auto_driver.h"
+#include "run/auto_driver.h"
 
 #include <algorithm>
 #include <cmath>

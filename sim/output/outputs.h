@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "run_result.h"
-#include "simulation.h"
+#include "run/run_result.h"
+#include "run/simulation.h"
 
 namespace tovrin::sim {
 

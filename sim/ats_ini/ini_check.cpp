@@ -1,4 +1,4 @@
-#include "ini_check.h"
+#include "ats_ini/ini_check.h"
 
 #include <algorithm>
 #include <filesystem>

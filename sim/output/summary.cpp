@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "outputs.h"
+#include "output/outputs.h"
 
 namespace tovrin::sim {
 namespace {

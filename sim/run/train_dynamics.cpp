@@ -1,4 +1,4 @@
-#include "train_dynamics.h"
+#include "run/train_dynamics.h"
 
 #include <algorithm>
 #include <cmath>
