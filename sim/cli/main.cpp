@@ -7,7 +7,10 @@
 #include <string>
 
 #include "ats_ini/ini_check.h"
-#include "output/outputs.h"
+#include "output/atomic_file.h"
+#include "output/html_report.h"
+#include "output/summary.h"
+#include "output/trace_writer.h"
 #include "run/plugin_host.h"
 #include "run/simulation.h"
 #include "scenario/scenario.h"

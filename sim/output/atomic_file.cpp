@@ -1,8 +1,9 @@
+#include "output/atomic_file.h"
+
 #include <cerrno>
 #include <cstring>
 
 #include "common/unique_name.h"
-#include "output/outputs.h"
 
 namespace fs = std::filesystem;
 

@@ -1,10 +1,13 @@
+#include "output/html_report.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
 
-#include "output/outputs.h"
+#include "output/summary.h"
+#include "scenario/scenario.h"
 
 namespace tovrin::sim {
 namespace {

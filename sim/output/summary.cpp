@@ -1,8 +1,10 @@
+#include "output/summary.h"
+
 #include <cmath>
 #include <cstdio>
 #include <string>
 
-#include "output/outputs.h"
+#include "scenario/scenario.h"
 
 namespace tovrin::sim {
 namespace {

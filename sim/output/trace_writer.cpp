@@ -1,4 +1,4 @@
-#include "output/outputs.h"
+#include "output/trace_writer.h"
 
 namespace tovrin::sim {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "output/outputs.h"
+#include "output/summary.h"
 #include "run/plugin_host.h"
 #include "sim_test_support.h"
 

@@ -1,0 +1,12 @@
+// The summary of a run printed on standard output (and at the top of the report).
+#pragma once
+
+#include <string>
+
+#include "run/run_result.h"
+
+namespace tovrin::sim {
+
+std::string summaryText(const RunResult& result);
+
+}  // namespace tovrin::sim
