@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "run/auto_driver.h"
+#include "run/event_log.h"
+#include "run/host_calls.h"
 #include "run/reasons.h"
 
 namespace tovrin::sim {
@@ -26,12 +28,6 @@ constexpr AlarmDef kAlarms[] = {
     {"emergency-while-moving cue", 26, false},
     {"pattern ATS chime", 41, false},
 };
-
-std::string fmt(const char* f, double a) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, f, a);
-    return buf;
-}
 
 struct StationState {
     bool done = false;
@@ -55,12 +51,11 @@ class Run {
   public:
     Run(const Scenario& sc, const host::PluginLibrary& lib, const SimOptions& opt)
         : sc_(sc),
-          lib_(lib),
           opt_(opt),
           train_(sc.train, sc.start),
+          host_(lib, sc.train),
           driver_(sc.autoDriver, train_),
           autoOn_(sc.autoDriver.enabled),
-          emergency_(sc.train.brakeNotches + 1),
           stations_(sc.stations.size()),
           actionDone_(sc.driver.size(), false),
           lampValue_(sc.output.panel.size(), 0),
@@ -76,7 +71,7 @@ class Run {
     std::int32_t runMs() const { return timeMs_ - sc_.run.startTimeMs; }
     double location() const { return train_.state().location; }
     void event(const std::string& kind, const std::string& detail) {
-        res_.events.push_back({timeMs_, location(), kind, detail});
+        log_.add(timeMs_, location(), kind, detail);
     }
 
     void start();
@@ -86,36 +81,27 @@ class Run {
     void observe(const HandleCommand& cmd);
     void betweenFrames();
     void applyAction(const DriverAction& a);
-    void setPower(int notch);
-    void setBrake(int notch);
-    void setReverser(int position);
     void closeSpan();
     void finish();
     std::optional<double> nextStopPoint() const;
 
     const Scenario& sc_;
-    const host::PluginLibrary& lib_;
     SimOptions opt_;
     TrainDynamics train_;
+    HostCalls host_;
     AutoDriver driver_;
     bool autoOn_;
-    int emergency_;
 
     RunResult res_;
+    EventLog log_;
     std::uint64_t frame_ = 0;
     std::int32_t timeMs_ = 0;
-    int powerHandle_ = 0;
-    int brakeHandle_ = 0;
-    int reverserHandle_ = 0;
-    bool doorsClosed_ = false;
     std::vector<StationState> stations_;
     std::size_t firstStation_ = 0;
     std::optional<int> sentAspect_;
     std::vector<bool> actionDone_;
     std::vector<PendingKeyUp> keyUps_;
     HandleCommand command_{};
-    std::array<int, 256> panel_{};
-    std::array<int, 256> sound_{};
     std::array<int, 256> previousSound_{};
     std::optional<OpenSpan> span_;
     std::vector<int> lampValue_;
@@ -127,36 +113,8 @@ class Run {
     FrameSample lastSample_{};
 };
 
-void Run::setPower(int notch) {
-    if (notch == powerHandle_) return;
-    powerHandle_ = notch;
-    lib_.setPower(notch);
-}
-
-void Run::setBrake(int notch) {
-    if (notch == brakeHandle_) return;
-    brakeHandle_ = notch;
-    lib_.setBrake(notch);
-}
-
-void Run::setReverser(int position) {
-    if (position == reverserHandle_) return;
-    reverserHandle_ = position;
-    lib_.setReverser(position);
-}
-
 void Run::start() {
-    const TrainSettings& t = sc_.train;
-    lib_.setVehicleSpec({t.brakeNotches, t.powerNotches, t.atsNotch, t.b67Notch, t.cars});
-    brakeHandle_ = sc_.start.brake < 0 ? emergency_ : sc_.start.brake;
-    // The host tells the plug-in where the brake handle starts: 1 on the emergency notch,
-    // 0 on a service notch, 2 released.
-    lib_.initialize(brakeHandle_ >= emergency_ ? 1 : brakeHandle_ > 0 ? 0 : 2);
-    powerHandle_ = sc_.start.power;
-    reverserHandle_ = sc_.start.reverser;
-    lib_.setPower(powerHandle_);
-    lib_.setBrake(brakeHandle_);
-    lib_.setReverser(reverserHandle_);
+    host_.start(sc_.start);
 
     res_.stations.resize(sc_.stations.size());
     for (std::size_t i = 0; i < sc_.stations.size(); ++i) {
@@ -183,7 +141,7 @@ void Run::deliverBeacons(double from, double to, bool inclusiveFrom) {
             : std::upper_bound(bs.begin(), bs.end(), from,
                                [](double x, const BeaconPlacement& b) { return x < b.location; });
     for (; it != bs.end() && it->location <= to; ++it) {
-        lib_.setBeaconData({it->type, it->signal, it->distance, it->optional});
+        host_.setBeaconData(*it);
         char buf[160];
         std::snprintf(buf, sizeof buf, "type %d, signal %d, distance %g, optional %d", it->type,
                       it->signal, static_cast<double>(it->distance), it->optional);
@@ -207,8 +165,7 @@ void Run::doorEvents() {
             const bool dwellOver = runMs() - ss.openRunMs >= std::llround(station.dwellS * 1000.0);
             const bool departureDue = !station.departureMs || timeMs_ >= *station.departureMs;
             if (dwellOver && departureDue) {
-                lib_.doorClose();
-                doorsClosed_ = true;
+                host_.closeDoors();
                 ss.open = false;
                 ss.done = true;
                 r.closeMs = timeMs_;
@@ -220,23 +177,23 @@ void Run::doorEvents() {
         if (standing && !ss.standing && std::fabs(error) <= station.window) {
             ss.standing = true;
             r.stopError = error;
-            if (std::fabs(error) <= station.tolerance && (doorsClosed_ || frame_ == 0)) {
-                lib_.doorOpen();
-                doorsClosed_ = false;
+            if (std::fabs(error) <= station.tolerance && (host_.doorsClosed() || frame_ == 0)) {
+                host_.openDoors();
                 ss.open = true;
                 ss.openRunMs = runMs();
                 r.doorsOpened = true;
                 r.openMs = timeMs_;
                 r.outcome = "stopped";
                 if (frame_ == 0) r.origin = true;
-                event("doors", "opened at " + station.name + fmt(", stop error %+.2f m", error));
+                event("doors",
+                      "opened at " + station.name + formatNumber(", stop error %+.2f m", error));
                 if (i + 1 == sc_.stations.size() && !r.origin) lastStationOpenRunMs_ = runMs();
             } else {
                 r.outcome = "outside tolerance";
-                event(
-                    "station",
-                    station.name + fmt(": stopped %+.2f m from the stop point", error) +
-                        fmt(", outside the tolerance of %g m; doors stay shut", station.tolerance));
+                event("station",
+                      station.name + formatNumber(": stopped %+.2f m from the stop point", error) +
+                          formatNumber(", outside the tolerance of %g m; doors stay shut",
+                                       station.tolerance));
             }
             break;
         }
@@ -249,11 +206,10 @@ void Run::doorEvents() {
             }
         }
     }
-    if (frame_ == 0 && doorsClosed_ == false &&
+    if (frame_ == 0 && host_.doorsClosed() == false &&
         !std::any_of(stations_.begin(), stations_.end(),
                      [](const StationState& s) { return s.open; })) {
-        lib_.doorClose();
-        doorsClosed_ = true;
+        host_.closeDoors();
     }
 }
 
@@ -269,8 +225,9 @@ void Run::signalAhead() {
     }
     if (sentAspect_ && *sentAspect_ == aspect) return;
     sentAspect_ = aspect;
-    lib_.setSignal(aspect);
-    event("signal", "aspect " + std::to_string(aspect) + fmt(" (signal at %g m)", it->location));
+    host_.setSignal(aspect);
+    event("signal",
+          "aspect " + std::to_string(aspect) + formatNumber(" (signal at %g m)", it->location));
 }
 
 void Run::closeSpan() {
@@ -279,9 +236,8 @@ void Run::closeSpan() {
     s.reasons = reasonNames(span_->reasons);
     std::string why;
     for (const std::string& r : s.reasons) why += (why.empty() ? "" : ", ") + r;
-    res_.events.push_back(
-        {s.startMs, s.startLocation, "intervention",
-         s.what + fmt(" for %.1f s", (s.endMs - s.startMs) / 1000.0) + ": " + why});
+    log_.add(s.startMs, s.startLocation, "intervention",
+             s.what + formatNumber(" for %.1f s", (s.endMs - s.startMs) / 1000.0) + ": " + why);
     res_.interventions.push_back(std::move(s));
     span_.reset();
 }
@@ -299,8 +255,8 @@ void Run::observe(const HandleCommand& cmd) {
                                  static_cast<float>(speed),
                                  static_cast<std::int16_t>(std::clamp(cmd.brake, -32768, 32767)),
                                  static_cast<std::int16_t>(std::clamp(cmd.power, -32768, 32767)),
-                                 static_cast<std::int16_t>(brakeHandle_),
-                                 static_cast<std::int16_t>(powerHandle_)};
+                                 static_cast<std::int16_t>(host_.brake()),
+                                 static_cast<std::int16_t>(host_.power())};
         // Every change of a command or handle, and the speed at a stride that keeps a long
         // run to some tens of thousands of samples.
         const bool changed = res_.samples.empty() || res_.samples.back().brake != sample.brake ||
@@ -316,22 +272,22 @@ void Run::observe(const HandleCommand& cmd) {
 
     // Interventions: the commands against the handles.
     const char* what = nullptr;
-    if (cmd.brake > brakeHandle_)
+    if (cmd.brake > host_.brake())
         what = "brake";
-    else if (cmd.brake < brakeHandle_)
+    else if (cmd.brake < host_.brake())
         what = "brake released";
-    else if (cmd.power > powerHandle_)
+    else if (cmd.power > host_.power())
         what = "power";
-    else if (cmd.power < powerHandle_) {
+    else if (cmd.power < host_.power()) {
         // Power held off for a frame after a braking frame is the ordinary interlock of the
         // handles, not an intervention.
-        const bool interlock = command_.brake != 0 && cmd.power == 0 && doorsClosed_;
+        const bool interlock = command_.brake != 0 && cmd.power == 0 && host_.doorsClosed();
         if (!interlock) what = "power cut";
     }
     if (what != nullptr) {
-        const std::uint32_t reasons =
-            interventionReasons(panel_.data(), sound_.data(), cmd,
-                                {powerHandle_, brakeHandle_, sc_.train.brakeNotches, doorsClosed_});
+        const std::uint32_t reasons = interventionReasons(
+            host_.panel().data(), host_.sound().data(), cmd,
+            {host_.power(), host_.brake(), sc_.train.brakeNotches, host_.doorsClosed()});
         if (span_ && span_->span.what != what) closeSpan();
         if (!span_) {
             span_.emplace();
@@ -356,7 +312,7 @@ void Run::observe(const HandleCommand& cmd) {
 
     // Alarms that sounded.
     for (const AlarmDef& a : kAlarms) {
-        const int v = sound_[static_cast<std::size_t>(a.sound)];
+        const int v = host_.sound()[static_cast<std::size_t>(a.sound)];
         const int before = previousSound_[static_cast<std::size_t>(a.sound)];
         // A loop starts when it goes from stopped to playing; a one-shot when it is started
         // after a frame in which it was not (a cue restarted every frame counts once).
@@ -371,11 +327,11 @@ void Run::observe(const HandleCommand& cmd) {
         ++it->starts;
         event("alarm", std::string(a.name) + " (sound " + std::to_string(a.sound) + ")");
     }
-    previousSound_ = sound_;
+    previousSound_ = host_.sound();
 
     // Lamp timeline of the chosen panel entries.
     for (std::size_t i = 0; i < sc_.output.panel.size(); ++i) {
-        const int v = panel_[static_cast<std::size_t>(sc_.output.panel[i])];
+        const int v = host_.panel()[static_cast<std::size_t>(sc_.output.panel[i])];
         if (v == lampValue_[i]) continue;
         if (lampValue_[i] != 0)
             res_.lampSpans.push_back({sc_.output.panel[i], lampValue_[i], lampStart_[i], timeMs_});
@@ -384,8 +340,9 @@ void Run::observe(const HandleCommand& cmd) {
     }
 
     if (opt_.observer != nullptr) {
-        opt_.observer->onFrame({frame_, timeMs_, st, powerHandle_, brakeHandle_, reverserHandle_,
-                                doorsClosed_, cmd, panel_.data(), sound_.data()});
+        opt_.observer->onFrame({frame_, timeMs_, st, host_.power(), host_.brake(), host_.reverser(),
+                                host_.doorsClosed(), cmd, host_.panel().data(),
+                                host_.sound().data()});
     }
 }
 
@@ -403,27 +360,27 @@ void Run::applyAction(const DriverAction& a) {
     std::string what;
     auto add = [&](const std::string& s) { what += (what.empty() ? "" : ", ") + s; };
     if (a.reverser) {
-        setReverser(*a.reverser);
+        host_.setReverser(*a.reverser);
         add("reverser " + std::to_string(*a.reverser));
     }
     if (a.brake) {
-        const int notch = *a.brake < 0 ? emergency_ : *a.brake;
-        setBrake(notch);
-        add(notch == emergency_ ? "brake emergency" : "brake " + std::to_string(notch));
+        const int notch = *a.brake < 0 ? host_.emergencyNotch() : *a.brake;
+        host_.setBrake(notch);
+        add(notch == host_.emergencyNotch() ? "brake emergency" : "brake " + std::to_string(notch));
     }
     if (a.power) {
-        setPower(*a.power);
+        host_.setPower(*a.power);
         add("power " + std::to_string(*a.power));
     }
     if (a.key) {
-        lib_.keyDown(*a.key);
+        host_.keyDown(*a.key);
         keyUps_.push_back({*a.key,
                            runMs() + static_cast<std::int32_t>(std::llround(a.keyHoldS * 1000.0)),
                            frame_});
         add("key " + std::to_string(*a.key));
     }
     if (a.horn) {
-        lib_.hornBlow(*a.horn);
+        host_.hornBlow(*a.horn);
         add("horn " + std::to_string(*a.horn));
     }
     if (a.autoDriver) {
@@ -437,7 +394,7 @@ void Run::applyAction(const DriverAction& a) {
 void Run::betweenFrames() {
     for (auto it = keyUps_.begin(); it != keyUps_.end();) {
         if (frame_ > it->afterFrame && runMs() >= it->dueRunMs) {
-            lib_.keyUp(it->key);
+            host_.keyUp(it->key);
             event("driver", "key " + std::to_string(it->key) + " released");
             it = keyUps_.erase(it);
         } else {
@@ -455,13 +412,13 @@ void Run::betweenFrames() {
         applyAction(a);
     }
     if (autoOn_) {
-        if (reverserHandle_ == 0) setReverser(1);
-        const Handles h = driver_.decide(train_.state().speed, loc, nextStopPoint(), doorsClosed_,
-                                         {powerHandle_, brakeHandle_});
+        if (host_.reverser() == 0) host_.setReverser(1);
+        const Handles h = driver_.decide(train_.state().speed, loc, nextStopPoint(),
+                                         host_.doorsClosed(), {host_.power(), host_.brake()});
         // Off one handle before the other moves, as a driver would.
-        if (h.power < powerHandle_) setPower(h.power);
-        setBrake(h.brake);
-        setPower(h.power);
+        if (h.power < host_.power()) host_.setPower(h.power);
+        host_.setBrake(h.brake);
+        host_.setPower(h.power);
     }
 }
 
@@ -474,12 +431,11 @@ void Run::finish() {
     }
     std::stable_sort(res_.lampSpans.begin(), res_.lampSpans.end(),
                      [](const LampSpan& a, const LampSpan& b) { return a.startMs < b.startMs; });
-    std::stable_sort(
-        res_.events.begin(), res_.events.end(),
-        [](const EventRecord& a, const EventRecord& b) { return a.timeMs < b.timeMs; });
+    log_.sortByTime();
     res_.endMs = timeMs_;
     res_.endLocation = location();
     event("run", "end: " + res_.endReason);
+    res_.events = log_.take();
 }
 
 RunResult Run::run() {
@@ -516,17 +472,7 @@ RunResult Run::run() {
         deliverBeacons(previousLocation, location(), frame_ == 0);
         doorEvents();
         signalAhead();
-        const TrainState& st = train_.state();
-        const VehicleStateIn in{st.location,
-                                static_cast<float>(st.speed),
-                                timeMs_,
-                                static_cast<float>(st.bcPressure),
-                                static_cast<float>(st.mrPressure),
-                                490.0f,
-                                490.0f,
-                                static_cast<float>(st.sapPressure),
-                                static_cast<float>(st.current)};
-        const HandleCommand cmd = lib_.elapse(in, panel_.data(), sound_.data());
+        const HandleCommand cmd = host_.elapse(train_.state(), timeMs_);
         observe(cmd);
         command_ = cmd;
         ++res_.frames;
