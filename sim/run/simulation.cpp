@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <optional>
 
-#include "run/auto_driver.h"
+#include "run/driver.h"
 #include "run/event_log.h"
 #include "run/host_calls.h"
+#include "run/lineside.h"
 #include "run/reasons.h"
+#include "run/stations.h"
 
 namespace tovrin::sim {
 namespace {
@@ -29,22 +31,9 @@ constexpr AlarmDef kAlarms[] = {
     {"pattern ATS chime", 41, false},
 };
 
-struct StationState {
-    bool done = false;
-    bool open = false;
-    bool standing = false;
-    std::int32_t openRunMs = 0;
-};
-
 struct OpenSpan {
     Intervention span;
     std::uint32_t reasons = 0;
-};
-
-struct PendingKeyUp {
-    int key;
-    std::int32_t dueRunMs;
-    std::uint64_t afterFrame;
 };
 
 class Run {
@@ -54,10 +43,9 @@ class Run {
           opt_(opt),
           train_(sc.train, sc.start),
           host_(lib, sc.train),
-          driver_(sc.autoDriver, train_),
-          autoOn_(sc.autoDriver.enabled),
-          stations_(sc.stations.size()),
-          actionDone_(sc.driver.size(), false),
+          lineside_(sc.beacons, sc.signals),
+          stations_(sc.stations),
+          driver_(sc, train_),
           lampValue_(sc.output.panel.size(), 0),
           lampStart_(sc.output.panel.size(), 0) {}
 
@@ -68,167 +56,36 @@ class Run {
         return static_cast<std::int32_t>(
             sc_.run.startTimeMs + std::llround(static_cast<double>(k) * 1000.0 / sc_.run.fps));
     }
-    std::int32_t runMs() const { return timeMs_ - sc_.run.startTimeMs; }
-    double location() const { return train_.state().location; }
-    void event(const std::string& kind, const std::string& detail) {
-        log_.add(timeMs_, location(), kind, detail);
+    Moment moment() const {
+        const TrainState& st = train_.state();
+        return {frame_, timeMs_, timeMs_ - sc_.run.startTimeMs, st.location, st.speed};
     }
 
-    void start();
-    void deliverBeacons(double from, double to, bool inclusiveFrom);
-    void doorEvents();
-    void signalAhead();
-    void observe(const HandleCommand& cmd);
-    void betweenFrames();
-    void applyAction(const DriverAction& a);
+    void observe(const Moment& now, const HandleCommand& cmd);
     void closeSpan();
-    void finish();
-    std::optional<double> nextStopPoint() const;
+    void finish(const Moment& now);
 
     const Scenario& sc_;
     SimOptions opt_;
     TrainDynamics train_;
     HostCalls host_;
-    AutoDriver driver_;
-    bool autoOn_;
+    Lineside lineside_;
+    Stations stations_;
+    Driver driver_;
 
     RunResult res_;
     EventLog log_;
     std::uint64_t frame_ = 0;
     std::int32_t timeMs_ = 0;
-    std::vector<StationState> stations_;
-    std::size_t firstStation_ = 0;
-    std::optional<int> sentAspect_;
-    std::vector<bool> actionDone_;
-    std::vector<PendingKeyUp> keyUps_;
     HandleCommand command_{};
     std::array<int, 256> previousSound_{};
     std::optional<OpenSpan> span_;
     std::vector<int> lampValue_;
     std::vector<std::int32_t> lampStart_;
-    std::optional<std::int32_t> endAtRunMs_;
-    std::int32_t lastStationOpenRunMs_ = -1;
     std::uint64_t sampleStride_ = 1;
     std::uint64_t lastSampleFrame_ = 0;
     FrameSample lastSample_{};
 };
-
-void Run::start() {
-    host_.start(sc_.start);
-
-    res_.stations.resize(sc_.stations.size());
-    for (std::size_t i = 0; i < sc_.stations.size(); ++i) {
-        const StationPlacement& s = sc_.stations[i];
-        StationResult& r = res_.stations[i];
-        r.name = s.name;
-        r.stopPoint = s.location;
-        r.tolerance = s.tolerance;
-        r.outcome = "not reached";
-        if (s.location + s.window < sc_.start.location) {
-            stations_[i].done = true;
-            r.outcome = "behind the start";
-        }
-    }
-}
-
-void Run::deliverBeacons(double from, double to, bool inclusiveFrom) {
-    if (!(to > from) && !inclusiveFrom) return;
-    const auto& bs = sc_.beacons;
-    auto it =
-        inclusiveFrom
-            ? std::lower_bound(bs.begin(), bs.end(), from,
-                               [](const BeaconPlacement& b, double x) { return b.location < x; })
-            : std::upper_bound(bs.begin(), bs.end(), from,
-                               [](double x, const BeaconPlacement& b) { return x < b.location; });
-    for (; it != bs.end() && it->location <= to; ++it) {
-        host_.setBeaconData(*it);
-        char buf[160];
-        std::snprintf(buf, sizeof buf, "type %d, signal %d, distance %g, optional %d", it->type,
-                      it->signal, static_cast<double>(it->distance), it->optional);
-        event("beacon", buf);
-    }
-}
-
-void Run::doorEvents() {
-    const TrainState& st = train_.state();
-    const bool standing = st.speed == 0.0;
-    for (std::size_t i = firstStation_; i < stations_.size(); ++i) {
-        StationState& ss = stations_[i];
-        const StationPlacement& station = sc_.stations[i];
-        StationResult& r = res_.stations[i];
-        if (ss.done) {
-            if (i == firstStation_) ++firstStation_;
-            continue;
-        }
-        if (station.location - station.window > st.location) break;  // not reached yet
-        if (ss.open) {
-            const bool dwellOver = runMs() - ss.openRunMs >= std::llround(station.dwellS * 1000.0);
-            const bool departureDue = !station.departureMs || timeMs_ >= *station.departureMs;
-            if (dwellOver && departureDue) {
-                host_.closeDoors();
-                ss.open = false;
-                ss.done = true;
-                r.closeMs = timeMs_;
-                event("doors", "closed at " + station.name);
-            }
-            break;
-        }
-        const double error = st.location - station.location;
-        if (standing && !ss.standing && std::fabs(error) <= station.window) {
-            ss.standing = true;
-            r.stopError = error;
-            if (std::fabs(error) <= station.tolerance && (host_.doorsClosed() || frame_ == 0)) {
-                host_.openDoors();
-                ss.open = true;
-                ss.openRunMs = runMs();
-                r.doorsOpened = true;
-                r.openMs = timeMs_;
-                r.outcome = "stopped";
-                if (frame_ == 0) r.origin = true;
-                event("doors",
-                      "opened at " + station.name + formatNumber(", stop error %+.2f m", error));
-                if (i + 1 == sc_.stations.size() && !r.origin) lastStationOpenRunMs_ = runMs();
-            } else {
-                r.outcome = "outside tolerance";
-                event("station",
-                      station.name + formatNumber(": stopped %+.2f m from the stop point", error) +
-                          formatNumber(", outside the tolerance of %g m; doors stay shut",
-                                       station.tolerance));
-            }
-            break;
-        }
-        if (!standing) ss.standing = false;
-        if (!standing && st.location > station.location + station.window) {
-            ss.done = true;
-            if (r.outcome == "not reached") {
-                r.outcome = "passed";
-                event("station", station.name + ": passed without stopping");
-            }
-        }
-    }
-    if (frame_ == 0 && host_.doorsClosed() == false &&
-        !std::any_of(stations_.begin(), stations_.end(),
-                     [](const StationState& s) { return s.open; })) {
-        host_.closeDoors();
-    }
-}
-
-void Run::signalAhead() {
-    const auto& sg = sc_.signals;
-    const auto it =
-        std::upper_bound(sg.begin(), sg.end(), location(),
-                         [](double x, const SignalPlacement& s) { return x < s.location; });
-    if (it == sg.end()) return;  // past the last signal: the last aspect stands
-    int aspect = it->aspect;
-    for (const AspectChange& c : it->changes) {
-        if (c.atMs <= runMs()) aspect = c.aspect;
-    }
-    if (sentAspect_ && *sentAspect_ == aspect) return;
-    sentAspect_ = aspect;
-    host_.setSignal(aspect);
-    event("signal",
-          "aspect " + std::to_string(aspect) + formatNumber(" (signal at %g m)", it->location));
-}
 
 void Run::closeSpan() {
     if (!span_) return;
@@ -242,16 +99,15 @@ void Run::closeSpan() {
     span_.reset();
 }
 
-void Run::observe(const HandleCommand& cmd) {
-    const TrainState& st = train_.state();
-    const double speed = st.speed;
+void Run::observe(const Moment& now, const HandleCommand& cmd) {
+    const double speed = now.speed;
     if (std::fabs(speed) > res_.topSpeed) {
         res_.topSpeed = std::fabs(speed);
-        res_.topSpeedLocation = st.location;
+        res_.topSpeedLocation = now.location;
     }
     if (opt_.keepSamples) {
         const FrameSample sample{timeMs_,
-                                 st.location,
+                                 now.location,
                                  static_cast<float>(speed),
                                  static_cast<std::int16_t>(std::clamp(cmd.brake, -32768, 32767)),
                                  static_cast<std::int16_t>(std::clamp(cmd.power, -32768, 32767)),
@@ -294,7 +150,7 @@ void Run::observe(const HandleCommand& cmd) {
             Intervention& s = span_->span;
             s.what = what;
             s.startMs = timeMs_;
-            s.startLocation = st.location;
+            s.startLocation = now.location;
             s.startSpeed = speed;
         }
         Intervention& s = span_->span;
@@ -302,7 +158,7 @@ void Run::observe(const HandleCommand& cmd) {
         // that last frame keeps the reasons already found.
         if (reasons != kUnexplained || span_->reasons == 0) span_->reasons |= reasons;
         s.endMs = timeMs_;
-        s.endLocation = st.location;
+        s.endLocation = now.location;
         s.endSpeed = speed;
         s.strongestBrake = std::max(s.strongestBrake, cmd.brake);
         ++s.frames;
@@ -321,11 +177,11 @@ void Run::observe(const HandleCommand& cmd) {
         auto it = std::find_if(res_.alarms.begin(), res_.alarms.end(),
                                [&](const AlarmRecord& r) { return r.sound == a.sound; });
         if (it == res_.alarms.end()) {
-            res_.alarms.push_back({a.sound, a.name, 0, timeMs_, st.location});
+            res_.alarms.push_back({a.sound, a.name, 0, timeMs_, now.location});
             it = res_.alarms.end() - 1;
         }
         ++it->starts;
-        event("alarm", std::string(a.name) + " (sound " + std::to_string(a.sound) + ")");
+        log_.add(now, "alarm", std::string(a.name) + " (sound " + std::to_string(a.sound) + ")");
     }
     previousSound_ = host_.sound();
 
@@ -340,89 +196,13 @@ void Run::observe(const HandleCommand& cmd) {
     }
 
     if (opt_.observer != nullptr) {
-        opt_.observer->onFrame({frame_, timeMs_, st, host_.power(), host_.brake(), host_.reverser(),
-                                host_.doorsClosed(), cmd, host_.panel().data(),
+        opt_.observer->onFrame({frame_, timeMs_, train_.state(), host_.power(), host_.brake(),
+                                host_.reverser(), host_.doorsClosed(), cmd, host_.panel().data(),
                                 host_.sound().data()});
     }
 }
 
-std::optional<double> Run::nextStopPoint() const {
-    if (!sc_.autoDriver.stopAtStations) return std::nullopt;
-    for (std::size_t i = firstStation_; i < stations_.size(); ++i) {
-        if (stations_[i].done || stations_[i].open) continue;
-        const StationPlacement& s = sc_.stations[i];
-        if (s.location + s.tolerance >= location()) return s.location;
-    }
-    return std::nullopt;
-}
-
-void Run::applyAction(const DriverAction& a) {
-    std::string what;
-    auto add = [&](const std::string& s) { what += (what.empty() ? "" : ", ") + s; };
-    if (a.reverser) {
-        host_.setReverser(*a.reverser);
-        add("reverser " + std::to_string(*a.reverser));
-    }
-    if (a.brake) {
-        const int notch = *a.brake < 0 ? host_.emergencyNotch() : *a.brake;
-        host_.setBrake(notch);
-        add(notch == host_.emergencyNotch() ? "brake emergency" : "brake " + std::to_string(notch));
-    }
-    if (a.power) {
-        host_.setPower(*a.power);
-        add("power " + std::to_string(*a.power));
-    }
-    if (a.key) {
-        host_.keyDown(*a.key);
-        keyUps_.push_back({*a.key,
-                           runMs() + static_cast<std::int32_t>(std::llround(a.keyHoldS * 1000.0)),
-                           frame_});
-        add("key " + std::to_string(*a.key));
-    }
-    if (a.horn) {
-        host_.hornBlow(*a.horn);
-        add("horn " + std::to_string(*a.horn));
-    }
-    if (a.autoDriver) {
-        autoOn_ = *a.autoDriver;
-        add(autoOn_ ? "automatic driver on" : "automatic driver off");
-    }
-    if (!a.note.empty()) what += " (" + a.note + ")";
-    event("driver", what);
-}
-
-void Run::betweenFrames() {
-    for (auto it = keyUps_.begin(); it != keyUps_.end();) {
-        if (frame_ > it->afterFrame && runMs() >= it->dueRunMs) {
-            host_.keyUp(it->key);
-            event("driver", "key " + std::to_string(it->key) + " released");
-            it = keyUps_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    const double loc = location();
-    for (std::size_t i = 0; i < sc_.driver.size(); ++i) {
-        if (actionDone_[i]) continue;
-        const DriverAction& a = sc_.driver[i];
-        // A point is reached the first time the front stands on it or beyond.
-        const bool due = a.atMs ? runMs() >= *a.atMs : *a.location <= loc;
-        if (!due) continue;
-        actionDone_[i] = true;
-        applyAction(a);
-    }
-    if (autoOn_) {
-        if (host_.reverser() == 0) host_.setReverser(1);
-        const Handles h = driver_.decide(train_.state().speed, loc, nextStopPoint(),
-                                         host_.doorsClosed(), {host_.power(), host_.brake()});
-        // Off one handle before the other moves, as a driver would.
-        if (h.power < host_.power()) host_.setPower(h.power);
-        host_.setBrake(h.brake);
-        host_.setPower(h.power);
-    }
-}
-
-void Run::finish() {
+void Run::finish(const Moment& now) {
     closeSpan();
     if (opt_.keepSamples && lastSampleFrame_ != frame_) res_.samples.push_back(lastSample_);
     for (std::size_t i = 0; i < sc_.output.panel.size(); ++i) {
@@ -433,8 +213,9 @@ void Run::finish() {
                      [](const LampSpan& a, const LampSpan& b) { return a.startMs < b.startMs; });
     log_.sortByTime();
     res_.endMs = timeMs_;
-    res_.endLocation = location();
-    event("run", "end: " + res_.endReason);
+    res_.endLocation = now.location;
+    log_.add(now, "run", "end: " + res_.endReason);
+    res_.stations = stations_.takeResults();
     res_.events = log_.take();
 }
 
@@ -454,46 +235,49 @@ RunResult Run::run() {
              "beacon type " + std::to_string(b.type) + ", optional " + std::to_string(b.optional)});
     for (const StationPlacement& t : sc_.stations)
         res_.marks.push_back({"station", t.location, t.name});
-    start();
+    host_.start(sc_.start);
+    stations_.start(sc_.start.location);
 
     const std::int64_t durationMs = std::llround(sc_.run.durationS * 1000.0);
     sampleStride_ = std::max<std::uint64_t>(
         1, static_cast<std::uint64_t>(sc_.run.durationS * sc_.run.fps / 20000.0));
     timeMs_ = frameTime(0);
-    double previousLocation = location();
+    double previousLocation = train_.state().location;
+    Moment now;
     for (frame_ = 0;; ++frame_) {
         timeMs_ = frameTime(frame_);
         if (frame_ > 0) {
             const double dt = (timeMs_ - frameTime(frame_ - 1)) / 1000.0;
             train_.step(dt, command_.brake, command_.power, command_.reverser);
-            res_.distance += std::fabs(location() - previousLocation);
+            res_.distance += std::fabs(train_.state().location - previousLocation);
         }
+        now = moment();
         // Host order within a frame: beacons passed, doors, the aspect ahead, then Elapse.
-        deliverBeacons(previousLocation, location(), frame_ == 0);
-        doorEvents();
-        signalAhead();
+        lineside_.beaconsPassed(previousLocation, now.location, frame_ == 0, now, host_, log_);
+        stations_.doors(now, host_, log_);
+        lineside_.signalAhead(now, host_, log_);
         const HandleCommand cmd = host_.elapse(train_.state(), timeMs_);
-        observe(cmd);
+        observe(now, cmd);
         command_ = cmd;
         ++res_.frames;
 
-        if (runMs() >= durationMs) {
+        if (now.runMs >= durationMs) {
             res_.endReason = "time limit reached";
             break;
         }
-        if (sc_.run.endLocation && location() >= *sc_.run.endLocation) {
+        if (sc_.run.endLocation && now.location >= *sc_.run.endLocation) {
             res_.endReason = "end location reached";
             break;
         }
-        if (sc_.run.endAtLastStop && lastStationOpenRunMs_ >= 0 &&
-            runMs() >= lastStationOpenRunMs_ + 5000) {
+        if (sc_.run.endAtLastStop && stations_.lastStationOpenRunMs() >= 0 &&
+            now.runMs >= stations_.lastStationOpenRunMs() + 5000) {
             res_.endReason = "stopped at the last station";
             break;
         }
-        betweenFrames();
-        previousLocation = location();
+        driver_.betweenFrames(now, stations_, host_, log_);
+        previousLocation = now.location;
     }
-    finish();
+    finish(now);
     return std::move(res_);
 }
 

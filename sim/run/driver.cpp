@@ -1,0 +1,77 @@
+#include "run/driver.h"
+
+#include <cmath>
+#include <optional>
+#include <string>
+
+namespace tovrin::sim {
+
+void Driver::apply(const DriverAction& a, const Moment& now, HostCalls& host, EventLog& log) {
+    std::string what;
+    auto add = [&](const std::string& s) { what += (what.empty() ? "" : ", ") + s; };
+    if (a.reverser) {
+        host.setReverser(*a.reverser);
+        add("reverser " + std::to_string(*a.reverser));
+    }
+    if (a.brake) {
+        const int notch = *a.brake < 0 ? host.emergencyNotch() : *a.brake;
+        host.setBrake(notch);
+        add(notch == host.emergencyNotch() ? "brake emergency" : "brake " + std::to_string(notch));
+    }
+    if (a.power) {
+        host.setPower(*a.power);
+        add("power " + std::to_string(*a.power));
+    }
+    if (a.key) {
+        host.keyDown(*a.key);
+        keyUps_.push_back({*a.key,
+                           now.runMs + static_cast<std::int32_t>(std::llround(a.keyHoldS * 1000.0)),
+                           now.frame});
+        add("key " + std::to_string(*a.key));
+    }
+    if (a.horn) {
+        host.hornBlow(*a.horn);
+        add("horn " + std::to_string(*a.horn));
+    }
+    if (a.autoDriver) {
+        autoOn_ = *a.autoDriver;
+        add(autoOn_ ? "automatic driver on" : "automatic driver off");
+    }
+    if (!a.note.empty()) what += " (" + a.note + ")";
+    log.add(now, "driver", what);
+}
+
+void Driver::betweenFrames(const Moment& now, const Stations& stations, HostCalls& host,
+                           EventLog& log) {
+    for (auto it = keyUps_.begin(); it != keyUps_.end();) {
+        if (now.frame > it->afterFrame && now.runMs >= it->dueRunMs) {
+            host.keyUp(it->key);
+            log.add(now, "driver", "key " + std::to_string(it->key) + " released");
+            it = keyUps_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (std::size_t i = 0; i < actions_.size(); ++i) {
+        if (done_[i]) continue;
+        const DriverAction& a = actions_[i];
+        // A point is reached the first time the front stands on it or beyond.
+        const bool due = a.atMs ? now.runMs >= *a.atMs : *a.location <= now.location;
+        if (!due) continue;
+        done_[i] = true;
+        apply(a, now, host, log);
+    }
+    if (autoOn_) {
+        if (host.reverser() == 0) host.setReverser(1);
+        const std::optional<double> stopPoint =
+            stopAtStations_ ? stations.nextStopPoint(now.location) : std::nullopt;
+        const Handles h = autoDriver_.decide(now.speed, now.location, stopPoint, host.doorsClosed(),
+                                             {host.power(), host.brake()});
+        // Off one handle before the other moves, as a driver would.
+        if (h.power < host.power()) host.setPower(h.power);
+        host.setBrake(h.brake);
+        host.setPower(h.power);
+    }
+}
+
+}  // namespace tovrin::sim

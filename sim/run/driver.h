@@ -1,0 +1,47 @@
+// The driver of a run: the scenario's actions at their times or points, each key let go
+// after its hold, and the automatic driver's handles while it is on.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "run/auto_driver.h"
+#include "run/event_log.h"
+#include "run/host_calls.h"
+#include "run/stations.h"
+#include "run/train_dynamics.h"
+#include "scenario/scenario.h"
+
+namespace tovrin::sim {
+
+class Driver {
+  public:
+    Driver(const Scenario& scenario, const TrainDynamics& train)
+        : actions_(scenario.driver),
+          autoDriver_(scenario.autoDriver, train),
+          autoOn_(scenario.autoDriver.enabled),
+          stopAtStations_(scenario.autoDriver.stopAtStations),
+          done_(scenario.driver.size(), false) {}
+
+    // Between a frame's Elapse and the next frame: keys whose hold is over are let go, the
+    // actions that fall due are taken, then the automatic driver sets the handles.
+    void betweenFrames(const Moment& now, const Stations& stations, HostCalls& host, EventLog& log);
+
+  private:
+    struct PendingKeyUp {
+        int key;
+        std::int32_t dueRunMs;
+        std::uint64_t afterFrame;  // never in the frame that pressed it
+    };
+
+    void apply(const DriverAction& a, const Moment& now, HostCalls& host, EventLog& log);
+
+    const std::vector<DriverAction>& actions_;  // file order
+    AutoDriver autoDriver_;
+    bool autoOn_;
+    bool stopAtStations_;
+    std::vector<bool> done_;
+    std::vector<PendingKeyUp> keyUps_;
+};
+
+}  // namespace tovrin::sim

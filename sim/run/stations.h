@@ -1,0 +1,55 @@
+// The scenario's stations as the host plays them: the doors open when the train stands
+// within a stop point's tolerance and close when the dwell and the departure time are over;
+// a stand outside the tolerance, and a station passed, are reported.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "run/event_log.h"
+#include "run/host_calls.h"
+#include "run/run_result.h"
+#include "scenario/scenario.h"
+
+namespace tovrin::sim {
+
+class Stations {
+  public:
+    explicit Stations(const std::vector<StationPlacement>& placements)
+        : placements_(placements), state_(placements.size()) {}
+
+    // The results named and placed; the stations behind the start are done with.
+    void start(double startLocation);
+
+    // Before the frame's Elapse: the doors of the station the train stands at, or the stations
+    // it has passed. At the first frame the doors are shut unless the run starts at a station.
+    void doors(const Moment& now, HostCalls& host, EventLog& log);
+
+    // The stop point of the next station not yet done with whose tolerance the front has not
+    // passed.
+    std::optional<double> nextStopPoint(double location) const;
+
+    // Run time at which the doors opened at the last station (not where the run started);
+    // -1 until then.
+    std::int32_t lastStationOpenRunMs() const { return lastStationOpenRunMs_; }
+
+    std::vector<StationResult> takeResults() { return std::move(results_); }
+
+  private:
+    struct State {
+        bool done = false;
+        bool open = false;
+        bool standing = false;
+        std::int32_t openRunMs = 0;
+    };
+
+    const std::vector<StationPlacement>& placements_;
+    std::vector<State> state_;
+    std::vector<StationResult> results_;
+    std::size_t first_ = 0;  // stations before it are done with
+    std::int32_t lastStationOpenRunMs_ = -1;
+};
+
+}  // namespace tovrin::sim
