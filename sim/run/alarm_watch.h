@@ -1,0 +1,25 @@
+// Watches for the cab's alarms: which of them started, how often, and when and where first.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "run/event_log.h"
+#include "run/run_result.h"
+
+namespace tovrin::sim {
+
+class AlarmWatch {
+  public:
+    // After a frame's Elapse, with the sound array it filled.
+    void observe(const Moment& now, const std::array<int, 256>& sound, EventLog& log);
+
+    // In the order they first sounded.
+    std::vector<AlarmRecord> take() { return std::move(alarms_); }
+
+  private:
+    std::array<int, 256> previous_{};  // the sound array of the frame before
+    std::vector<AlarmRecord> alarms_;
+};
+
+}  // namespace tovrin::sim
