@@ -1,6 +1,7 @@
 #include "run/alarm_watch.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace tovrin::sim {
@@ -21,12 +22,16 @@ constexpr AlarmDef kAlarms[] = {
     {"pattern ATS chime", 41, false},
 };
 
+static_assert(std::size(kAlarms) == AlarmWatch::kAlarmCount);
+
 }  // namespace
 
 void AlarmWatch::observe(const Moment& now, const std::array<int, 256>& sound, EventLog& log) {
-    for (const AlarmDef& a : kAlarms) {
+    for (std::size_t i = 0; i < kAlarmCount; ++i) {
+        const AlarmDef& a = kAlarms[i];
         const int v = sound[static_cast<std::size_t>(a.sound)];
-        const int before = previous_[static_cast<std::size_t>(a.sound)];
+        const int before = previous_[i];
+        previous_[i] = v;
         // A loop starts when it goes from stopped to playing; a one-shot when it is started
         // after a frame in which it was not (a cue restarted every frame counts once).
         const bool started = a.loop ? (v == 0 && before == -10000) : (v == 1 && before != 1);
@@ -40,7 +45,6 @@ void AlarmWatch::observe(const Moment& now, const std::array<int, 256>& sound, E
         ++it->starts;
         log.add(now, "alarm", std::string(a.name) + " (sound " + std::to_string(a.sound) + ")");
     }
-    previous_ = sound;
 }
 
 }  // namespace tovrin::sim

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <vector>
 
 #include "run/event_log.h"
@@ -17,8 +18,11 @@ class AlarmWatch {
     // In the order they first sounded.
     std::vector<AlarmRecord> take() { return std::move(alarms_); }
 
+    // The number of alarms watched.
+    static constexpr std::size_t kAlarmCount = 6;
+
   private:
-    std::array<int, 256> previous_{};  // the sound array of the frame before
+    std::array<int, kAlarmCount> previous_{};  // each alarm's sound in the frame before
     std::vector<AlarmRecord> alarms_;
 };
 

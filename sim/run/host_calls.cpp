@@ -16,37 +16,4 @@ void HostCalls::start(const StartSettings& start) {
     plugin_.setReverser(reverser_);
 }
 
-void HostCalls::setPower(int notch) {
-    if (notch == power_) return;
-    power_ = notch;
-    plugin_.setPower(notch);
-}
-
-void HostCalls::setBrake(int notch) {
-    if (notch == brake_) return;
-    brake_ = notch;
-    plugin_.setBrake(notch);
-}
-
-void HostCalls::setReverser(int position) {
-    if (position == reverser_) return;
-    reverser_ = position;
-    plugin_.setReverser(position);
-}
-
-HandleCommand HostCalls::elapse(const TrainState& st, std::int32_t timeMs) {
-    // The host hands over the equalising reservoir and brake pipe pressures too; the plug-in
-    // does not read them.
-    const VehicleStateIn in{st.location,
-                            static_cast<float>(st.speed),
-                            timeMs,
-                            static_cast<float>(st.bcPressure),
-                            static_cast<float>(st.mrPressure),
-                            490.0f,
-                            490.0f,
-                            static_cast<float>(st.sapPressure),
-                            static_cast<float>(st.current)};
-    return plugin_.elapse(in, panel_.data(), sound_.data());
-}
-
 }  // namespace tovrin::sim

@@ -1,6 +1,5 @@
-// The plug-in's calls as the host makes them during a run, with what the host last told it:
-// where the handles stand, whether the doors are shut, and the panel and sound arrays that
-// Elapse fills. The other parts of a run call the plug-in through this alone.
+// The plug-in's calls as the host makes them in a run, with what the host last told it (the
+// handles, the doors) and got back (the panel and sound arrays). Parts of a run call it here.
 #pragma once
 
 #include <array>
@@ -12,6 +11,7 @@
 
 namespace tovrin::sim {
 
+// The calls of every frame are defined in the class, so that they inline into the frame loop.
 class HostCalls {
   public:
     HostCalls(const host::PluginLibrary& plugin, const TrainSettings& train)
@@ -22,9 +22,21 @@ class HostCalls {
     void start(const StartSettings& start);
 
     // A handle call goes out only when the handle moves.
-    void setPower(int notch);
-    void setBrake(int notch);
-    void setReverser(int position);
+    void setPower(int notch) {
+        if (notch == power_) return;
+        power_ = notch;
+        plugin_.setPower(notch);
+    }
+    void setBrake(int notch) {
+        if (notch == brake_) return;
+        brake_ = notch;
+        plugin_.setBrake(notch);
+    }
+    void setReverser(int position) {
+        if (position == reverser_) return;
+        reverser_ = position;
+        plugin_.setReverser(position);
+    }
 
     void openDoors() {
         plugin_.doorOpen();
@@ -44,8 +56,20 @@ class HostCalls {
     void setSignal(int aspect) const { plugin_.setSignal(aspect); }
 
     // The frame's Elapse with the train's state as the host hands it over; fills panel() and
-    // sound().
-    HandleCommand elapse(const TrainState& train, std::int32_t timeMs);
+    // sound(). The host hands over the equalising reservoir and brake pipe pressures too; the
+    // plug-in does not read them.
+    HandleCommand elapse(const TrainState& st, std::int32_t timeMs) {
+        const VehicleStateIn in{st.location,
+                                static_cast<float>(st.speed),
+                                timeMs,
+                                static_cast<float>(st.bcPressure),
+                                static_cast<float>(st.mrPressure),
+                                490.0f,
+                                490.0f,
+                                static_cast<float>(st.sapPressure),
+                                static_cast<float>(st.current)};
+        return plugin_.elapse(in, panel_.data(), sound_.data());
+    }
 
     int power() const { return power_; }
     int brake() const { return brake_; }

@@ -1,6 +1,5 @@
-// The scenario's stations as the host plays them: the doors open when the train stands
-// within a stop point's tolerance and close when the dwell and the departure time are over;
-// a stand outside the tolerance, and a station passed, are reported.
+// The stations as the host plays them: doors opened at a stand within the stop point's
+// tolerance, closed after the dwell and departure time; misses and passes reported.
 #pragma once
 
 #include <cstddef>
