@@ -13,20 +13,21 @@ FrameRecorder::FrameRecorder(bool keepSamples, std::uint64_t sampleStride,
       lampValue_(lampPanels_.size(), 0),
       lampStart_(lampPanels_.size(), 0) {}
 
-void FrameRecorder::record(const Moment& now, const HandleCommand& cmd, const HostCalls& host) {
+void FrameRecorder::record(const Moment& now, const HandleCommand& command, const HostCalls& host) {
     const double speed = now.speed;
     if (std::fabs(speed) > topSpeed_) {
         topSpeed_ = std::fabs(speed);
         topSpeedLocation_ = now.location;
     }
     if (keepSamples_) {
-        const FrameSample sample{now.timeMs,
-                                 now.location,
-                                 static_cast<float>(speed),
-                                 static_cast<std::int16_t>(std::clamp(cmd.brake, -32768, 32767)),
-                                 static_cast<std::int16_t>(std::clamp(cmd.power, -32768, 32767)),
-                                 static_cast<std::int16_t>(host.brake()),
-                                 static_cast<std::int16_t>(host.power())};
+        const FrameSample sample{
+            now.timeMs,
+            now.location,
+            static_cast<float>(speed),
+            static_cast<std::int16_t>(std::clamp(command.brake, -32768, 32767)),
+            static_cast<std::int16_t>(std::clamp(command.power, -32768, 32767)),
+            static_cast<std::int16_t>(host.brake()),
+            static_cast<std::int16_t>(host.power())};
         // Every change of a command or handle, and the speed at a stride that keeps a long
         // run to some tens of thousands of samples.
         const bool changed = samples_.empty() || samples_.back().brake != sample.brake ||

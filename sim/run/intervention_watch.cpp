@@ -19,20 +19,20 @@ void InterventionWatch::close(EventLog& log) {
     span_.reset();
 }
 
-void InterventionWatch::observe(const Moment& now, const HandleCommand& cmd,
+void InterventionWatch::observe(const Moment& now, const HandleCommand& command,
                                 const HandleCommand& previous, const HostCalls& host,
                                 EventLog& log) {
     const char* what = nullptr;
-    if (cmd.brake > host.brake())
+    if (command.brake > host.brake())
         what = "brake";
-    else if (cmd.brake < host.brake())
+    else if (command.brake < host.brake())
         what = "brake released";
-    else if (cmd.power > host.power())
+    else if (command.power > host.power())
         what = "power";
-    else if (cmd.power < host.power()) {
+    else if (command.power < host.power()) {
         // Power held off for a frame after a braking frame is the ordinary interlock of the
         // handles, not an intervention.
-        const bool interlock = previous.brake != 0 && cmd.power == 0 && host.doorsClosed();
+        const bool interlock = previous.brake != 0 && command.power == 0 && host.doorsClosed();
         if (!interlock) what = "power cut";
     }
     if (what == nullptr) {
@@ -40,7 +40,7 @@ void InterventionWatch::observe(const Moment& now, const HandleCommand& cmd,
         return;
     }
     const std::uint32_t reasons =
-        interventionReasons(host.panel().data(), host.sound().data(), cmd,
+        interventionReasons(host.panel().data(), host.sound().data(), command,
                             {host.power(), host.brake(), brakeNotches_, host.doorsClosed()});
     if (span_ && span_->span.what != what) close(log);
     if (!span_) {
@@ -58,7 +58,7 @@ void InterventionWatch::observe(const Moment& now, const HandleCommand& cmd,
     s.endMs = now.timeMs;
     s.endLocation = now.location;
     s.endSpeed = now.speed;
-    s.strongestBrake = std::max(s.strongestBrake, cmd.brake);
+    s.strongestBrake = std::max(s.strongestBrake, command.brake);
     ++s.frames;
 }
 

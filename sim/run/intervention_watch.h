@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "run/event_log.h"
@@ -11,6 +12,12 @@
 #include "run/run_result.h"
 
 namespace tovrin::sim {
+
+// An intervention still going on, with the reasons found in its frames so far.
+struct OpenIntervention {
+    Intervention span;
+    std::uint32_t reasons = 0;
+};
 
 class InterventionWatch {
   public:
@@ -25,15 +32,10 @@ class InterventionWatch {
     std::vector<Intervention> take() { return std::move(interventions_); }
 
   private:
-    struct OpenSpan {
-        Intervention span;
-        std::uint32_t reasons = 0;
-    };
-
     void close(EventLog& log);
 
     int brakeNotches_;
-    std::optional<OpenSpan> span_;
+    std::optional<OpenIntervention> span_;
     std::vector<Intervention> interventions_;
 };
 
