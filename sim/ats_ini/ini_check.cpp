@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string_view>
 
+#include "common/read_file.h"
 #include "platform/platform.h"
 
 namespace tovrin::sim {
@@ -388,7 +388,8 @@ std::string unreadableReason(const std::string& path) {
     if (!fs::exists(st)) return "there is no such file";
     if (fs::is_directory(st)) return "it is a folder";
     if (!fs::is_regular_file(st)) return "it is not a regular file";
-    return "it cannot be opened for reading";
+    std::string why;
+    return readWholeFile(path, &why) ? "it cannot be opened for reading" : why;
 }
 
 }  // namespace
@@ -450,10 +451,8 @@ int runCheckIni(const std::string& path, std::FILE* out, std::FILE* err) {
     const Profile* text = file->parsed();
     if (text == nullptr) {
         // Where the system's profile read answers the plug-in, the check parses the text itself.
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream all;
-        all << in.rdbuf();
-        text = &own.emplace(all.str());
+        std::string why;
+        text = &own.emplace(readWholeFile(path, &why).value_or(""));
     }
     const IniCheck check = checkIni(*text);
     const std::string findings = findingLines(check, path);

@@ -4,31 +4,27 @@
 #include <fstream>
 #include <random>
 
+#include "common/temporary_paths.h"
 #include "common/unique_name.h"
 
 namespace fs = std::filesystem;
 
 namespace tovrin::sim {
-namespace {
 
-fs::path freshFolder() {
-    std::random_device rd;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path dir = fs::temp_directory_path() / ("tovrin-sim-" + uniqueNameTag() + "-" +
-                                                          std::to_string(rd() % 100000));
-        std::error_code ec;
-        if (fs::create_directory(dir, ec)) return dir;
-    }
-    throw HostError("cannot create a temporary folder in " + fs::temp_directory_path().string());
-}
-
-}  // namespace
-
-InstalledLibrary::InstalledLibrary(const fs::path& library, const std::string& atsIni) {
+InstalledLibrary::InstalledLibrary(const fs::path& library, const std::string& atsIni,
+                                   DebugLogKeeper keepDebugLog)
+    : keepDebugLog_(std::move(keepDebugLog)) {
     std::error_code ec;
     if (!fs::is_regular_file(library, ec))
         throw HostError("plug-in library not found: " + library.string());
-    dir_ = freshFolder();
+    std::random_device rd;
+    for (int attempt = 0; attempt < 100 && dirKey_ == 0; ++attempt) {
+        dir_ = fs::temp_directory_path() /
+               ("tovrin-sim-" + uniqueNameTag() + "-" + std::to_string(rd() % 100000));
+        dirKey_ = createTemporary(dir_, [&] { return fs::create_directory(dir_, ec); });
+    }
+    if (dirKey_ == 0)
+        throw HostError("cannot create a temporary folder in " + fs::temp_directory_path().string());
     try {
         const fs::path copy = dir_ / library.filename();
         fs::copy_file(library, copy, ec);
@@ -50,7 +46,7 @@ InstalledLibrary::InstalledLibrary(const fs::path& library, const std::string& a
         }
     } catch (...) {
         lib_.close();
-        fs::remove_all(dir_, ec);
+        removeFolder();
         throw;
     }
 }
@@ -58,8 +54,15 @@ InstalledLibrary::InstalledLibrary(const fs::path& library, const std::string& a
 InstalledLibrary::~InstalledLibrary() {
     if (lib_.isOpen()) lib_.dispose();
     lib_.close();
+    removeFolder();
+}
+
+void InstalledLibrary::removeFolder() {
     std::error_code ec;
+    const fs::path log = dir_ / "debug.log";
+    if (keepDebugLog_ && fs::exists(log, ec)) keepDebugLog_(log);
     fs::remove_all(dir_, ec);
+    forgetTemporary(dirKey_);
 }
 
 }  // namespace tovrin::sim

@@ -12,6 +12,8 @@
 #include <set>
 #include <sstream>
 
+#include "common/read_file.h"
+
 namespace tovrin::sim {
 namespace {
 
@@ -345,11 +347,10 @@ void readAtsIni(TableReader& r, const std::string& scenarioPath, Scenario& scena
         namespace fs = std::filesystem;
         fs::path p(*rel);
         if (p.is_relative()) p = fs::path(scenarioPath).parent_path() / p;
-        std::ifstream in(p, std::ios::binary);
-        if (!in) r.fail(r.node("file"), "file", "cannot read " + p.string());
-        std::ostringstream all;
-        all << in.rdbuf();
-        scenario.atsIni = all.str();
+        std::string why;
+        std::optional<std::string> text = readWholeFile(p, &why);
+        if (!text) r.fail(r.node("file"), "file", "cannot read " + p.string() + ": " + why);
+        scenario.atsIni = std::move(*text);
         scenario.atsIniSource = p.string();
         return;
     }
@@ -611,12 +612,10 @@ Scenario parseScenario(const std::string& text, const std::string& path) {
 }
 
 Scenario loadScenario(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ScenarioError(path, 0, 0, "", "cannot open the scenario file");
-    std::ostringstream all;
-    all << in.rdbuf();
-    if (in.bad()) throw ScenarioError(path, 0, 0, "", "cannot read the scenario file");
-    return parseScenario(all.str(), path);
+    std::string why;
+    const std::optional<std::string> text = readWholeFile(path, &why);
+    if (!text) throw ScenarioError(path, 0, 0, "", "cannot open the scenario file: " + why);
+    return parseScenario(*text, path);
 }
 
 }  // namespace tovrin::sim

@@ -79,7 +79,8 @@ TEST(ScenarioErrors, MissingTrainAndMissingFile) {
         ADD_FAILURE();
     } catch (const ScenarioError& e) {
         EXPECT_EQ(e.line(), 0);
-        EXPECT_EQ(std::string(e.what()), "/nonexistent/route.toml: cannot open the scenario file");
+        EXPECT_EQ(std::string(e.what()),
+                  "/nonexistent/route.toml: cannot open the scenario file: there is no such file");
     }
 }
 
