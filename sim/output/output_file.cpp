@@ -88,7 +88,12 @@ std::vector<std::string> outputConflicts(const std::vector<NamedPath>& outputs,
     std::vector<std::string> messages;
     std::vector<FileKey> inputKeys;
     inputKeys.reserve(inputs.size());
-    for (const NamedPath& in : inputs) inputKeys.push_back(keyOf(in.path, false));
+    for (const NamedPath& in : inputs) {
+        // An input that is not a file (no path) matches nothing.
+        FileKey key = keyOf(in.path, false);
+        if (in.path.empty()) key.path = std::string(1, '\0');
+        inputKeys.push_back(key);
+    }
     std::vector<FileKey> outputKeys;
     outputKeys.reserve(outputs.size());
     for (std::size_t i = 0; i < outputs.size(); ++i) {
