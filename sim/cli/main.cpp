@@ -13,6 +13,7 @@
 #include "output/trace_writer.h"
 #include "run/plugin_host.h"
 #include "run/simulation.h"
+#include "scenario/beacon_warnings.h"
 #include "scenario/scenario.h"
 
 namespace {
@@ -77,6 +78,8 @@ int main(int argc, char** argv) {
     }
     // The run goes on: the warnings say where the plug-in reads the settings differently.
     warnAboutAtsIni(scenario.atsIni, scenario.atsIniSource, scenario.atsIniLines, stderr);
+    // Beacons that the plug-in will ignore where they stand.
+    warnAboutBeacons(scenario, stderr);
 
     try {
         // Outputs are written under temporary names and appear only once complete.

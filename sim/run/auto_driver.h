@@ -20,15 +20,21 @@ class AutoDriver {
         : settings_(settings), train_(train) {}
 
     // Handles for this moment. stopPoint: the stop point ahead the driver must stop at, if any.
-    // doorsClosed: the train may leave. current: the handles as they stand.
+    // doorsClosed: the train may leave. current: the handles as they stand. Remembers whether
+    // it is braking for a stop, so that it keeps braking for it until the stand.
     Handles decide(double speed, double location, std::optional<double> stopPoint, bool doorsClosed,
-                   const Handles& current) const;
+                   const Handles& current);
 
   private:
+    // The lowest service notch whose deceleration reaches the one asked for.
     int brakeFor(double deceleration) const;
+    // The notch for the deceleration still needed on an approach: down as soon as a lower
+    // notch is enough, up only when the held one is clearly too weak.
+    int keepOrChangeNotch(double need, int current) const;
 
     AutoDriverSettings settings_;
     const TrainDynamics& train_;
+    std::optional<double> brakingFor_;  // the stop point of the approach under way
 };
 
 }  // namespace tovrin::sim

@@ -5,6 +5,19 @@
 #include <string>
 
 namespace tovrin::sim {
+namespace {
+
+// The vigilance device's warning: its lamp (panel 5) lit and its buzzer (sound 20) looping.
+// The lamp alone stays lit once the device brakes, when key 2 no longer helps.
+constexpr int kVigilanceLamp = 5;
+constexpr int kVigilanceBuzzer = 20;
+constexpr int kVigilanceKey = 2;
+// A driver's reaction to the buzzer, and how long the key is held; the device brakes 5 s
+// after its warning starts.
+constexpr std::int32_t kReactionMs = 1000;
+constexpr std::int32_t kKeyHoldMs = 200;
+
+}  // namespace
 
 void Driver::apply(const DriverAction& a, const Moment& now, HostCalls& host, EventLog& log) {
     std::string what;
@@ -41,6 +54,21 @@ void Driver::apply(const DriverAction& a, const Moment& now, HostCalls& host, Ev
     log.add(now, "driver", what);
 }
 
+void Driver::answerVigilance(const Moment& now, HostCalls& host, EventLog& log) {
+    const bool warning = host.panel()[kVigilanceLamp] != 0 && host.sound()[kVigilanceBuzzer] == 0;
+    if (!warning) {
+        warningSeenMs_.reset();
+        return;
+    }
+    if (!warningSeenMs_) warningSeenMs_ = now.runMs;
+    if (now.runMs - *warningSeenMs_ < kReactionMs) return;
+    host.keyDown(kVigilanceKey);
+    keyUps_.push_back({kVigilanceKey, now.runMs + kKeyHoldMs, now.frame});
+    log.add(now, "driver", "key 2 (automatic driver: vigilance warning acknowledged)");
+    // Pressed again only if the warning outlasts the release by another reaction time.
+    warningSeenMs_ = now.runMs + kKeyHoldMs;
+}
+
 void Driver::betweenFrames(const Moment& now, const Stations& stations, HostCalls& host,
                            EventLog& log) {
     for (auto it = keyUps_.begin(); it != keyUps_.end();) {
@@ -71,6 +99,11 @@ void Driver::betweenFrames(const Moment& now, const Stations& stations, HostCall
         if (h.power < host.power()) host.setPower(h.power);
         host.setBrake(h.brake);
         host.setPower(h.power);
+    }
+    if (autoOn_ && acknowledgeVigilance_) {
+        answerVigilance(now, host, log);
+    } else {
+        warningSeenMs_.reset();
     }
 }
 

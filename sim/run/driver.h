@@ -1,8 +1,10 @@
 // The driver of a run: the scenario's actions at their times or points, each key let go
-// after its hold, and the automatic driver's handles while it is on.
+// after its hold, and while the automatic driver is on its handles and its answers to the
+// vigilance device.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "run/auto_driver.h"
@@ -21,6 +23,7 @@ class Driver {
           autoDriver_(scenario.autoDriver, train),
           autoOn_(scenario.autoDriver.enabled),
           stopAtStations_(scenario.autoDriver.stopAtStations),
+          acknowledgeVigilance_(scenario.autoDriver.acknowledgeVigilance),
           done_(scenario.driver.size(), false) {}
 
     // Between a frame's Elapse and the next frame: keys whose hold is over are let go, the
@@ -35,11 +38,16 @@ class Driver {
     };
 
     void apply(const DriverAction& a, const Moment& now, HostCalls& host, EventLog& log);
+    // The automatic driver presses key 2 (acknowledged at its release) once the vigilance
+    // warning has shown for a driver's reaction time.
+    void answerVigilance(const Moment& now, HostCalls& host, EventLog& log);
 
     const std::vector<DriverAction>& actions_;  // file order
     AutoDriver autoDriver_;
     bool autoOn_;
     bool stopAtStations_;
+    bool acknowledgeVigilance_;
+    std::optional<std::int32_t> warningSeenMs_;  // run time the vigilance warning was first seen
     std::vector<bool> done_;
     std::vector<PendingKeyUp> keyUps_;
 };

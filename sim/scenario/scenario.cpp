@@ -487,11 +487,17 @@ DriverAction readAction(TableReader& r, const TrainSettings& t, std::int32_t sta
     return d;
 }
 
-void readAuto(TableReader& r, AutoDriverSettings& a) {
-    a.enabled = r.boolean("enabled").value_or(true);
+void readAuto(TableReader& r, AutoDriverSettings& a, const std::vector<DriverAction>& actions) {
+    // Given the table it is on from the start, unless an action switches it on later: then
+    // that action is where it starts, and enabled = true must say otherwise.
+    const bool switchedOnLater = std::any_of(actions.begin(), actions.end(), [](const auto& d) {
+        return d.autoDriver.value_or(false);
+    });
+    a.enabled = r.boolean("enabled").value_or(!switchedOnLater);
     if (auto v = r.number("speed", 0.0, 1000.0)) a.speed = *v;
     if (auto v = r.boolean("stop_at_stations")) a.stopAtStations = *v;
     if (auto v = r.number("deceleration", 0.1, 20.0)) a.planDeceleration = *v;
+    if (auto v = r.boolean("acknowledge_vigilance")) a.acknowledgeVigilance = *v;
     r.finish();
 }
 
@@ -591,7 +597,7 @@ Scenario parseScenario(const std::string& text, const std::string& path) {
     }
     if (const toml::table* t = top.table("auto_driver")) {
         TableReader r(*t, "auto_driver", path);
-        readAuto(r, s.autoDriver);
+        readAuto(r, s.autoDriver, s.driver);
     }
     if (const toml::table* t = top.table("output")) {
         TableReader r(*t, "output", path);

@@ -124,6 +124,7 @@ struct AutoDriverSettings {
     double speed = 60.0;  // km/h to hold
     bool stopAtStations = true;
     double planDeceleration = 2.5;  // km/h/s planned for station stops
+    bool acknowledgeVigilance = true;  // answers the vigilance device's warning with key 2
 };
 
 struct OutputSettings {
