@@ -5,8 +5,13 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "output/beacon_text.h"
+#include "output/index_names.h"
 #include "output/summary.h"
+#include "run/intervention_watch.h"
 #include "scenario/scenario.h"
 
 namespace tovrin::sim {
@@ -103,8 +108,10 @@ struct Plot {
         }
         s += "<text x=\"" + num((left + width - right) / 2) + "\" y=\"" + num(height - 6) +
              "\" font-size=\"12\" text-anchor=\"middle\">" + esc(xLabel) + "</text>";
-        s += "<text x=\"14\" y=\"" + num((top + plotBottom()) / 2) +
-             "\" font-size=\"12\" text-anchor=\"middle\" transform=\"rotate(-90 14 " +
+        // The axis name beside the tick labels, however wide the left margin.
+        const double yx = std::max(14.0, left - 44);
+        s += "<text x=\"" + num(yx) + "\" y=\"" + num((top + plotBottom()) / 2) +
+             "\" font-size=\"12\" text-anchor=\"middle\" transform=\"rotate(-90 " + num(yx) + " " +
              num((top + plotBottom()) / 2) + ")\">" + esc(yLabel) + "</text>";
         return s;
     }
@@ -119,63 +126,185 @@ std::string clock(double ms) {
 // Every n-th sample so that a long run stays a few thousand points per line.
 std::size_t strideFor(std::size_t n) { return n <= 4000 ? 1 : (n + 3999) / 4000; }
 
-std::string speedChart(const RunResult& r) {
-    Plot p;
-    p.height = 340;
+std::string attr(const char* name, double v) {
+    return std::string(" ") + name + "=\"" + num(v) + "\"";
+}
+
+std::string line(double x1, double y1, double x2, double y2, const std::string& style) {
+    return "<line" + attr("x1", x1) + attr("y1", y1) + attr("x2", x2) + attr("y2", y2) + " " +
+           style + "/>";
+}
+
+std::string rect(const std::string& cls, double x, double y, double w, double h,
+                 const std::string& style, const std::string& title) {
+    return "<rect class=\"" + cls + "\"" + attr("x", x) + attr("y", y) + attr("width", w) +
+           attr("height", h) + " " + style + "><title>" + esc(title) + "</title></rect>";
+}
+
+std::string text(double x, double y, const std::string& s, const std::string& style) {
+    return "<text" + attr("x", x) + attr("y", y) + " " + style + ">" + esc(s) + "</text>";
+}
+
+// A signal's colour by its aspect: stop red, the pattern ATS's reduced aspects (1 to 3)
+// yellow, clear aspects and ATC running codes green, the ATC's stop pattern orange, the
+// ATC's invalid codes grey.
+const char* aspectColour(int aspect) {
+    if (aspect == 0 || aspect == 10 || aspect == 102) return "#d22";
+    if (aspect >= 1 && aspect <= 3) return "#eb0";
+    if (aspect == 35) return "#f70";
+    if ((aspect >= 4 && aspect <= 9) || (aspect >= 11 && aspect <= 33) ||
+        (aspect >= 103 && aspect <= 112))
+        return "#2a2";
+    return "#999";
+}
+
+std::string aspectMeaning(int aspect) {
+    static const char* const kPattern[] = {"0 km/h", "25 km/h", "45 km/h", "75 km/h"};
+    std::string s = "pattern ATS: ";
+    s += aspect >= 0 && aspect <= 3 ? kPattern[aspect] : "default speed";
+    return s + "; ATC: " + atcCodeText(aspect);
+}
+
+// Where the train went, and everything placed along the line, wherever the run ended.
+std::pair<double, double> lineExtent(const RunResult& r, bool padded) {
     double lo = r.startLocation, hi = r.startLocation;
     for (const FrameSample& s : r.samples) {
         lo = std::min(lo, s.location);
         hi = std::max(hi, s.location);
     }
-    // A stop point just beyond where the train stood belongs on the chart.
+    lo = std::min(lo, r.endLocation);
+    hi = std::max(hi, r.endLocation);
     for (const RouteMark& m : r.marks) {
-        if (m.kind != "station") continue;
-        if (m.location > hi && m.location - hi < 100.0) hi = m.location;
-        if (m.location < lo && lo - m.location < 100.0) lo = m.location;
+        lo = std::min(lo, m.location);
+        hi = std::max(hi, m.location);
     }
-    if (hi - lo < 10.0) hi = lo + 10.0;
+    const double pad = padded ? std::max(10.0, (hi - lo) * 0.02) : 0.0;
+    return {lo - pad, hi + pad};
+}
+
+// One row of the cab timeline.
+struct TimelineRow {
+    bool sound = false;
+    int index = 0;
+    std::string label;
+    IndexKind kind = IndexKind::lamp;
+    int blank = kNoBlank;
+};
+
+std::vector<TimelineRow> timelineRows(const RunResult& r) {
+    std::vector<TimelineRow> rows;
+    for (int i : r.lampPanels) {
+        const IndexName* n = panelName(i);
+        rows.push_back({false, i, panelLabel(i), n != nullptr ? n->kind : IndexKind::number,
+                        n != nullptr ? n->blank : kNoBlank});
+    }
+    for (int i : r.soundIndices) rows.push_back({true, i, soundLabel(i), IndexKind::sound});
+    return rows;
+}
+
+// The charts share one plot area, wide enough on the left for the cab timeline's names, so
+// that the two time axes line up.
+Plot chartFrame(const RunResult& r) {
+    Plot p;
+    std::size_t longest = 10;
+    for (const TimelineRow& t : timelineRows(r)) longest = std::max(longest, t.label.size());
+    p.left = std::clamp(14 + 6.0 * static_cast<double>(longest), 60.0, 380.0);
+    p.width = std::max(1000.0, p.left + 760);
+    return p;
+}
+
+std::string speedChart(const RunResult& r) {
+    Plot p = chartFrame(r);
+    p.height = 360;
+    p.top = 34;
+    const auto [lo, hi] = lineExtent(r, true);
+    const auto [lineLo, lineHi] = lineExtent(r, false);
+    double reachedLo = std::min(r.startLocation, r.endLocation);
+    double reachedHi = std::max(r.startLocation, r.endLocation);
+    double topLimit = 0;
+    for (const FrameSample& s : r.samples) {
+        reachedLo = std::min(reachedLo, s.location);
+        reachedHi = std::max(reachedHi, s.location);
+        if (s.limit > 0) topLimit = std::max(topLimit, s.limit / 10.0);
+    }
     p.x0 = lo;
     p.x1 = hi;
     p.y0 = 0;
-    p.y1 = std::max(10.0, std::ceil(r.topSpeed * 1.15 / 10.0) * 10.0);
+    p.y1 = std::max(10.0, std::ceil(std::max(r.topSpeed, topLimit) * 1.15 / 10.0) * 10.0);
     std::string s = p.open("speed-chart", "Speed over location");
     s += p.axes("location (m)", "speed (km/h)", metres);
+    // The line beyond where the train went, greyed.
+    const auto notReached = [&](double a, double b) {
+        if (b - a <= 0) return;
+        s += rect("not-reached", p.x(a), p.top, p.x(b) - p.x(a), p.plotBottom() - p.top,
+                  "fill=\"#000\" fill-opacity=\"0.06\"", "not reached in this run");
+    };
+    notReached(lineLo, reachedLo);
+    notReached(reachedHi, lineHi);
     // Brake interventions shaded along the track.
     for (const Intervention& i : r.interventions) {
         if (i.what != "brake") continue;
-        const double a = p.x(std::clamp(std::min(i.startLocation, i.endLocation), lo, hi));
-        const double b = p.x(std::clamp(std::max(i.startLocation, i.endLocation), lo, hi));
-        std::string why;
-        for (const std::string& w : i.reasons) why += (why.empty() ? "" : ", ") + w;
-        s += "<rect class=\"intervention\" x=\"" + num(a) + "\" y=\"" + num(p.top) + "\" width=\"" +
-             num(std::max(1.5, b - a)) + "\" height=\"" + num(p.plotBottom() - p.top) +
-             "\" fill=\"#e33\" fill-opacity=\"0.18\"><title>brake by " + esc(why) +
-             "</title></rect>";
+        const double a = p.x(std::min(i.startLocation, i.endLocation));
+        const double b = p.x(std::max(i.startLocation, i.endLocation));
+        s += rect("intervention", a, p.top, std::max(1.5, b - a), p.plotBottom() - p.top,
+                  "fill=\"#e33\" fill-opacity=\"0.18\"",
+                  "brake (up to " + brakeNotchText(i.strongestBrake, r.brakeNotches) + ") by " +
+                      reasonText(i) + fixed(", %.1f", i.startLocation) +
+                      fixed(" to %.1f m", i.endLocation));
     }
+    // Station names alternate between two lines so that neighbours do not overwrite each
+    // other; names on the right half end at their line, so they stay inside the chart.
+    int stationRow = 0;
     for (const RouteMark& m : r.marks) {
-        if (m.location < lo || m.location > hi) continue;
         const double x = p.x(m.location);
         if (m.kind == "station") {
-            s += "<line class=\"station\" x1=\"" + num(x) + "\" y1=\"" + num(p.top) + "\" x2=\"" +
-                 num(x) + "\" y2=\"" + num(p.plotBottom()) +
-                 "\" stroke=\"#26a\" stroke-width=\"2\"><title>" + esc(m.label) + "</title></line>";
-            // Names on the right half of the chart end at their line, so they stay inside it.
+            s += "<g class=\"station\"><title>" + esc(m.label) +
+                 fixed(", stop point %g m", m.location) + "</title>" +
+                 line(x, p.top, x, p.plotBottom(), "stroke=\"#26a\" stroke-width=\"2\"");
             const bool rightHalf = x > (p.left + p.width - p.right) / 2;
-            s += "<text x=\"" + num(rightHalf ? x - 3 : x + 3) + "\" y=\"" + num(p.top + 12) +
-                 "\" font-size=\"11\" fill=\"#26a\" text-anchor=\"" +
-                 (rightHalf ? "end" : "start") + "\">" + esc(m.label) + "</text>";
+            s += text(rightHalf ? x - 3 : x + 3, p.top + 12 + 13 * (stationRow++ % 2), m.label,
+                      std::string("font-size=\"11\" fill=\"#26a\" text-anchor=\"") +
+                          (rightHalf ? "end" : "start") + "\"") +
+                 "</g>";
         } else if (m.kind == "signal") {
-            s += "<g class=\"signal\"><title>" + esc(m.label) + fixed(" at %g m", m.location) +
-                 "</title><line x1=\"" + num(x) + "\" y1=\"" + num(p.plotBottom()) + "\" x2=\"" +
-                 num(x) + "\" y2=\"" + num(p.plotBottom() - 22) +
-                 "\" stroke=\"#333\"/><circle cx=\"" + num(x) + "\" cy=\"" +
-                 num(p.plotBottom() - 25) + "\" r=\"4\" fill=\"#fc3\" stroke=\"#333\"/></g>";
+            const double yb = p.plotBottom();
+            s += "<g class=\"signal\" data-aspect=\"" + std::to_string(m.aspect) +
+                 "\"><title>signal at " + fixed("%g m: ", m.location) + esc(m.label) + " (" +
+                 esc(aspectMeaning(m.aspect)) + ")</title>" +
+                 line(x, yb, x, yb - 22, "stroke=\"#333\"") + "<circle" + attr("cx", x) +
+                 attr("cy", yb - 27) + " r=\"5\" fill=\"" + aspectColour(m.aspect) +
+                 "\" stroke=\"#333\"/>" +
+                 text(x, yb - 35, std::to_string(m.aspect),
+                      "font-size=\"10\" text-anchor=\"middle\" fill=\"#333\"") +
+                 "</g>";
         } else {
             s += "<path class=\"beacon\" d=\"M" + num(x) + " " + num(p.plotBottom()) +
-                 "l-4 8h8z\" fill=\"#7a3\"><title>" + esc(m.label) + fixed(" at %g m", m.location) +
-                 "</title></path>";
+                 "l-4 8h8z\" fill=\"#7a3\"><title>" + fixed("beacon at %g m, ", m.location) +
+                 esc(m.label) + "</title></path>";
         }
     }
+    // The limit the cab showed, as steps over location; broken where none was shown.
+    std::string limit;
+    double lastLimit = -1;
+    for (const FrameSample& f : r.samples) {
+        const double v = f.limit < 0 ? -1 : f.limit / 10.0;
+        if (v < 0) {
+            lastLimit = -1;
+            continue;
+        }
+        if (lastLimit < 0)
+            limit += "M" + num(p.x(f.location)) + " " + num(p.y(v));
+        else if (v != lastLimit)
+            limit += "L" + num(p.x(f.location)) + " " + num(p.y(lastLimit)) + "L" +
+                     num(p.x(f.location)) + " " + num(p.y(v));
+        else
+            limit += "L" + num(p.x(f.location)) + " " + num(p.y(v));
+        lastLimit = v;
+    }
+    if (!limit.empty())
+        s += "<path class=\"limit\" d=\"" + limit +
+             "\" fill=\"none\" stroke=\"#e70\" stroke-width=\"2\" stroke-dasharray=\"6 3\"><title>"
+             "the ATC limit the cab showed</title></path>";
     std::string d;
     const std::size_t stride = strideFor(r.samples.size());
     for (std::size_t i = 0; i < r.samples.size(); i += stride) {
@@ -188,23 +317,41 @@ std::string speedChart(const RunResult& r) {
     }
     s += "<path class=\"speed\" d=\"" + d +
          "\" fill=\"none\" stroke=\"#111\" stroke-width=\"1.5\"/>";
+    // The legend above the plot area, clear of the lines.
+    double lx = p.left;
+    const auto key = [&](const std::string& mark, const std::string& label) {
+        s += mark + text(lx + 22, 16, label, "font-size=\"11\"");
+        lx += 30 + 6.0 * static_cast<double>(label.size());
+    };
+    key(line(lx, 12, lx + 18, 12, "stroke=\"#111\" stroke-width=\"1.5\""), "speed");
+    if (!limit.empty())
+        key(line(lx, 12, lx + 18, 12,
+                 "stroke=\"#e70\" stroke-width=\"2\" stroke-dasharray=\"6 3\""),
+            "ATC limit shown");
+    key(rect("key", lx + 2, 5, 14, 14, "fill=\"#e33\" fill-opacity=\"0.18\"", ""),
+        "brake intervention");
+    key(rect("key", lx + 2, 5, 14, 14, "fill=\"#000\" fill-opacity=\"0.06\"", ""), "not reached");
+    key(line(lx + 9, 5, lx + 9, 19, "stroke=\"#26a\" stroke-width=\"2\""), "station");
+    key("<circle" + attr("cx", lx + 9) + " cy=\"12\" r=\"5\" fill=\"#2a2\" stroke=\"#333\"/>",
+        "signal (aspect)");
+    key("<path d=\"M" + num(lx + 9) + " 6l-5 10h10z\" fill=\"#7a3\"/>", "beacon");
     s += "</svg>";
     return s;
 }
 
 std::string commandChart(const RunResult& r) {
-    Plot p;
-    p.height = 280;
+    Plot p = chartFrame(r);
+    p.height = 300;
+    p.top = 34;
     p.x0 = r.startMs;
     p.x1 = std::max<double>(r.endMs, r.startMs + 1000);
     p.y0 = -(r.brakeNotches + 1) - 0.5;
     p.y1 = r.powerNotches + 0.5;
     std::string s = p.open("command-chart", "Commands over time");
     s += p.axes("time", "power (+) / brake (-) notch", clock);
-    s += "<line x1=\"" + num(p.left) + "\" y1=\"" + num(p.y(0)) + "\" x2=\"" +
-         num(p.width - p.right) + "\" y2=\"" + num(p.y(0)) + "\" stroke=\"#999\"/>";
+    s += line(p.left, p.y(0), p.width - p.right, p.y(0), "stroke=\"#999\"");
     // Step lines: the driver's handles dashed, the plug-in's commands solid.
-    auto line = [&](auto value, const char* cls, const char* colour, const char* dash) {
+    auto steps = [&](auto value, const char* cls, const char* colour, const char* dash) {
         std::string d;
         double last = 0;
         bool first = true;
@@ -228,50 +375,110 @@ std::string commandChart(const RunResult& r) {
                colour + "\" stroke-width=\"1.5\"" +
                (dash[0] != '\0' ? " stroke-dasharray=\"" + std::string(dash) + "\"" : "") + "/>";
     };
-    s += line([](const FrameSample& f) { return static_cast<double>(f.powerHandle); },
-              "power-handle", "#3a3", "4 3");
-    s += line([](const FrameSample& f) { return -static_cast<double>(f.brakeHandle); },
-              "brake-handle", "#c33", "4 3");
-    s += line([](const FrameSample& f) { return static_cast<double>(f.power); }, "power-command",
-              "#070", "");
-    s += line([](const FrameSample& f) { return -static_cast<double>(f.brake); }, "brake-command",
-              "#900", "");
-    s += "<text x=\"" + num(p.left + 8) + "\" y=\"" + num(p.top + 14) +
-         "\" font-size=\"11\">solid: commands returned; dashed: the driver's handles</text>";
+    s += steps([](const FrameSample& f) { return static_cast<double>(f.powerHandle); },
+               "power-handle", "#3a3", "4 3");
+    s += steps([](const FrameSample& f) { return -static_cast<double>(f.brakeHandle); },
+               "brake-handle", "#c33", "4 3");
+    s += steps([](const FrameSample& f) { return static_cast<double>(f.power); }, "power-command",
+               "#070", "");
+    s += steps([](const FrameSample& f) { return -static_cast<double>(f.brake); }, "brake-command",
+               "#900", "");
+    // The legend above the plot area, where no line runs.
+    double lx = p.left;
+    const auto key = [&](const char* colour, const char* dash, const std::string& label) {
+        s += line(lx, 12, lx + 22, 12,
+                  std::string("stroke=\"") + colour + "\" stroke-width=\"1.5\"" +
+                      (dash[0] != '\0' ? std::string(" stroke-dasharray=\"") + dash + "\"" : ""));
+        s += text(lx + 26, 16, label, "font-size=\"11\"");
+        lx += 36 + 6.0 * static_cast<double>(label.size());
+    };
+    key("#070", "", "power command");
+    key("#900", "", "brake command");
+    key("#3a3", "4 3", "power handle (driver)");
+    key("#c33", "4 3", "brake handle (driver)");
     s += "</svg>";
     return s;
 }
 
-std::string lampChart(const RunResult& r) {
-    Plot p;
-    const double row = 18;
-    p.left = 80;
-    p.height =
-        p.top + p.bottom + row * static_cast<double>(std::max<std::size_t>(1, r.lampPanels.size()));
+std::string cabChart(const RunResult& r) {
+    const std::vector<TimelineRow> rows = timelineRows(r);
+    Plot p = chartFrame(r);
+    const double row = 20;
+    p.height = p.top + p.bottom + row * static_cast<double>(std::max<std::size_t>(1, rows.size()));
     p.x0 = r.startMs;
     p.x1 = std::max<double>(r.endMs, r.startMs + 1000);
     p.y0 = 0;
     p.y1 = 1;
-    std::string s = p.open("lamp-chart", "Lamp timeline");
+    std::string s = p.open("lamp-chart", "Cab timeline: the chosen panel and sound entries");
     s += p.axes("time", "", clock, false);
-    std::map<int, std::size_t> rowOf;
-    for (std::size_t i = 0; i < r.lampPanels.size(); ++i) {
-        rowOf[r.lampPanels[i]] = i;
-        s += "<text x=\"" + num(p.left - 6) + "\" y=\"" +
-             num(p.top + row * static_cast<double>(i) + 13) +
-             "\" font-size=\"11\" text-anchor=\"end\">panel " + std::to_string(r.lampPanels[i]) +
-             "</text>";
+    std::map<std::pair<bool, int>, std::size_t> rowOf;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rowOf[{rows[i].sound, rows[i].index}] = i;
+        const double y = p.top + row * static_cast<double>(i);
+        if (i % 2 == 1)
+            s += "<rect" + attr("x", p.left) + attr("y", y) +
+                 attr("width", p.width - p.left - p.right) + attr("height", row) +
+                 " fill=\"#f4f4f4\"/>";
+        s += "<text class=\"row-label\"" + attr("x", p.left - 6) + attr("y", y + 14) +
+             " font-size=\"11\" text-anchor=\"end\">" + esc(rows[i].label) + "</text>";
     }
+    const auto rowTop = [&](std::size_t i) { return p.top + row * static_cast<double>(i); };
+    // Panels: a lamp lit is a bar; a number or code is a band with its value written in it
+    // where it changes (where there is room), a blank value is dark like an unlit lamp.
+    // Values that change faster than the chart can draw are one grey band.
+    std::map<std::size_t, std::pair<double, int>> pending;  // row: start x, values merged
+    std::map<std::size_t, bool> shade;
     for (const LampSpan& l : r.lampSpans) {
-        const auto it = rowOf.find(l.panel);
+        const auto it = rowOf.find({false, l.panel});
         if (it == rowOf.end()) continue;
+        const TimelineRow& t = rows[it->second];
+        const double y = rowTop(it->second);
         const double a = p.x(l.startMs), b = p.x(l.endMs);
-        s += "<rect class=\"lamp\" x=\"" + num(a) + "\" y=\"" +
-             num(p.top + row * static_cast<double>(it->second) + 3) + "\" width=\"" +
-             num(std::max(1.0, b - a)) + "\" height=\"" + num(row - 6) +
-             "\" fill=\"#f90\"><title>panel " + std::to_string(l.panel) + " = " +
-             std::to_string(l.value) + ", " + clock(l.startMs) + " to " + clock(l.endMs) +
-             "</title></rect>";
+        const std::string when = ", " + clock(l.startMs) + " to " + clock(l.endMs);
+        if (t.kind == IndexKind::lamp) {
+            if (l.value == 0) continue;
+            s += rect("lamp", a, y + 4, std::max(1.0, b - a), row - 8, "fill=\"#f90\"",
+                      t.label + " lit (" + std::to_string(l.value) + ")" + when);
+            continue;
+        }
+        if (l.value == t.blank) continue;
+        const std::string v = std::to_string(l.value);
+        const bool alt = (shade[it->second] = !shade[it->second]);
+        s += rect("value", a, y + 3, std::max(0.8, b - a), row - 6,
+                  std::string("fill=\"") + (alt ? "#cde" : "#bcd8ee") +
+                      "\" stroke=\"#68a\" stroke-width=\"0.5\"",
+                  t.label + " = " + v + when);
+        if (b - a >= 6.5 * static_cast<double>(v.size()) + 3)
+            s += "<text class=\"value\"" + attr("x", a + 2) + attr("y", y + 14) +
+                 " font-size=\"10\">" + v + "</text>";
+    }
+    // Sounds: a loop is a bar from its start to its stop; a start once is a mark (a cue
+    // started in every frame of a stretch is a thin bar between two marks).
+    for (const SoundSpan& sp : r.soundSpans) {
+        const auto it = rowOf.find({true, sp.sound});
+        if (it == rowOf.end()) continue;
+        const TimelineRow& t = rows[it->second];
+        const double y = rowTop(it->second);
+        const double a = p.x(sp.startMs), b = p.x(sp.endMs);
+        const std::string when =
+            clock(sp.startMs) + (sp.endMs != sp.startMs ? " to " + clock(sp.endMs) : "");
+        if (sp.loop) {
+            s += rect("sound-loop", a, y + 5, std::max(1.0, b - a), row - 10, "fill=\"#57c\"",
+                      t.label + " looping, " + when);
+            continue;
+        }
+        std::string title =
+            t.label + (sp.endMs != sp.startMs ? " started in every frame, " : " played once, ") +
+            when;
+        s += "<g class=\"sound-once\"><title>" + esc(title) + "</title>";
+        if (b - a > 1)
+            s += "<rect" + attr("x", a) + attr("y", y + 9) + attr("width", b - a) +
+                 " height=\"2\" fill=\"#a3c\"/>";
+        for (double x : {a, b}) {
+            s += "<path d=\"M" + num(x) + " " + num(y + 3) + "l4 7-4 7-4-7z\" fill=\"#a3c\"/>";
+            if (b - a <= 1) break;
+        }
+        s += "</g>";
     }
     s += "</svg>";
     return s;
@@ -294,12 +501,31 @@ std::string htmlReport(const RunResult& r) {
          "</style></head><body>\n";
     h += "<h1>" + esc(r.title) + "</h1>\n";
     h += "<h2>Summary</h2>\n<pre id=\"summary\">" + esc(summaryText(r)) + "</pre>\n";
-    h += "<h2>Speed over location</h2>\n<p>Beacons (green triangles), signals (yellow), stations "
-         "(blue "
-         "lines) and the spans in which the plug-in braked against the driver (red).</p>\n";
+    const bool limitShown = std::any_of(r.samples.begin(), r.samples.end(),
+                                        [](const FrameSample& f) { return f.limit >= 0; });
+    h += "<h2>Speed over location</h2>\n<p>The whole line, from the first to the last thing "
+         "placed on it; where the train did not go is grey. Signals are coloured by their aspect "
+         "at the start, written above them: red stop (aspect 0, ATC codes 10 and 102), yellow "
+         "the pattern ATS's reduced aspects (1 to 3), orange the ATC stop pattern (35), green "
+         "clear aspects and ATC running codes, grey an invalid ATC code. Red shading: the "
+         "plug-in braked against the driver. ";
+    h += limitShown ? "The dashed orange line is the ATC limit the cab showed (its limit lamps, "
+                      "panels 200 to 218, and the stop-pattern figure, panel 197). "
+                    : "The cab showed no ATC limit in this run (limit lamps 200 to 218 and the "
+                      "stop-pattern figure 197 stayed dark). ";
+    h += "The pattern and speed-check ATS show their limits on no panel. Point at a mark for "
+         "its details: beacons say what the plug-in reads in them.</p>\n";
     h += speedChart(r) + "\n";
-    h += "<h2>Commands over time</h2>\n" + commandChart(r) + "\n";
-    h += "<h2>Lamp timeline</h2>\n" + lampChart(r) + "\n";
+    h += "<h2>Commands over time</h2>\n<p>The plug-in's commands (solid) against the driver's "
+         "handles (dashed): power notches up, brake notches down, the emergency notch "
+         "lowest.</p>\n" +
+         commandChart(r) + "\n";
+    h += "<h2>Cab timeline</h2>\n<p>The panel and sound entries chosen in <code>[output]</code>, "
+         "named as in docs/panels-and-sounds.md. Lamps: orange while lit. Numbers and codes: a "
+         "band per value, the value written where it changes (point at a band for it where there "
+         "is no room); a value that shows nothing (a blank digit) is left dark. Sounds: a bar "
+         "while looping, a mark where played once.</p>\n" +
+         cabChart(r) + "\n";
     h += "<h2>Events</h2>\n<table id=\"events\"><thead><tr><th>Time</th><th>Location "
          "(m)</th><th>Kind</th>"
          "<th>Detail</th></tr></thead><tbody>\n";

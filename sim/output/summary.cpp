@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "run/intervention_watch.h"
 #include "scenario/scenario.h"
 
 namespace tovrin::sim {
@@ -19,12 +20,16 @@ std::string tod(std::int32_t ms) { return formatTimeOfDay(ms); }
 
 }  // namespace
 
+std::string brakeNotchText(int notch, int brakeNotches) {
+    return notch > brakeNotches ? "the emergency notch" : "notch " + std::to_string(notch);
+}
+
 std::string summaryText(const RunResult& r) {
     std::string s;
     s += "Scenario:   " + r.title + " (" + r.scenarioPath + ")\n";
     s += "Time:       " + tod(r.startMs) + " to " + tod(r.endMs) +
-         f(" (%.1f s, ", (r.endMs - r.startMs) / 1000.0) + std::to_string(r.frames) + " frames); " +
-         r.endReason + "\n";
+         f(" (%.1f s, ", (r.endMs - r.startMs) / 1000.0) + std::to_string(r.frames) +
+         (r.frames == 1 ? " frame); " : " frames); ") + r.endReason + "\n";
     s += "Distance:   " + f("%.1f m", r.distance) + f(" (from %.1f m", r.startLocation) +
          f(" to %.1f m)\n", r.endLocation);
     s += "Top speed:  " + f("%.1f km/h", r.topSpeed) + f(" at %.1f m\n", r.topSpeedLocation);
@@ -52,14 +57,13 @@ std::string summaryText(const RunResult& r) {
     if (r.interventions.empty()) s += " none";
     s += "\n";
     for (const Intervention& i : r.interventions) {
-        std::string why;
-        for (const std::string& w : i.reasons) why += (why.empty() ? "" : ", ") + w;
         s += "  " + tod(i.startMs) + " to " + tod(i.endMs) +
              f(" (%.1f s), ", (i.endMs - i.startMs) / 1000.0) + f("%.1f", i.startLocation) +
              f(" to %.1f m, ", i.endLocation) + f("%.1f", i.startSpeed) +
              f(" to %.1f km/h: ", i.endSpeed) + i.what;
-        if (i.what == "brake") s += " (up to notch " + std::to_string(i.strongestBrake) + ")";
-        s += " by " + why + "\n";
+        if (i.what == "brake")
+            s += " (up to " + brakeNotchText(i.strongestBrake, r.brakeNotches) + ")";
+        s += " by " + reasonText(i) + "\n";
     }
 
     s += "Alarms:";

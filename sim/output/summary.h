@@ -9,4 +9,7 @@ namespace tovrin::sim {
 
 std::string summaryText(const RunResult& result);
 
+// "notch 4", or "the emergency notch" above the service notches.
+std::string brakeNotchText(int notch, int brakeNotches);
+
 }  // namespace tovrin::sim

@@ -7,21 +7,47 @@
 
 namespace tovrin::sim {
 
-void InterventionWatch::close(EventLog& log) {
+std::string reasonText(const Intervention& span) {
+    std::string why = span.count > 1 ? std::to_string(span.count) + " × " : "";
+    for (std::size_t i = 0; i < span.reasons.size(); ++i)
+        why += (i == 0 ? "" : ", ") + span.reasons[i];
+    return why;
+}
+
+void InterventionWatch::close() {
     if (!span_) return;
     Intervention& s = span_->span;
     s.reasons = reasonNames(span_->reasons);
-    std::string why;
-    for (const std::string& r : s.reasons) why += (why.empty() ? "" : ", ") + r;
-    log.add(s.startMs, s.startLocation, "intervention",
-            s.what + formatNumber(" for %.1f s", (s.endMs - s.startMs) / 1000.0) + ": " + why);
+    const bool isShort = s.endMs - s.startMs < kShortMs;
+    if (isShort && lastMergeable_) {
+        Intervention& last = interventions_.back();
+        if (last.what == s.what && last.reasons == s.reasons && s.startMs - last.endMs < kShortMs) {
+            last.endMs = s.endMs;
+            last.endLocation = s.endLocation;
+            last.endSpeed = s.endSpeed;
+            last.strongestBrake = std::max(last.strongestBrake, s.strongestBrake);
+            last.frames += s.frames;
+            ++last.count;
+            span_.reset();
+            return;
+        }
+    }
     interventions_.push_back(std::move(s));
+    lastMergeable_ = isShort;
     span_.reset();
 }
 
+void InterventionWatch::finish(EventLog& log) {
+    close();
+    for (const Intervention& s : interventions_) {
+        log.add(s.startMs, s.startLocation, "intervention",
+                s.what + formatNumber(" for %.1f s", (s.endMs - s.startMs) / 1000.0) + ": " +
+                    reasonText(s));
+    }
+}
+
 void InterventionWatch::observe(const Moment& now, const HandleCommand& command,
-                                const HandleCommand& previous, const HostCalls& host,
-                                EventLog& log) {
+                                const HandleCommand& previous, const HostCalls& host) {
     const char* what = nullptr;
     if (command.brake > host.brake())
         what = "brake";
@@ -36,13 +62,13 @@ void InterventionWatch::observe(const Moment& now, const HandleCommand& command,
         if (!interlock) what = "power cut";
     }
     if (what == nullptr) {
-        close(log);
+        close();
         return;
     }
     const std::uint32_t reasons =
         interventionReasons(host.panel().data(), host.sound().data(), command,
                             {host.power(), host.brake(), brakeNotches_, host.doorsClosed()});
-    if (span_ && span_->span.what != what) close(log);
+    if (span_ && span_->span.what != what) close();
     if (!span_) {
         span_.emplace();
         Intervention& s = span_->span;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "output/beacon_text.h"
+
 namespace tovrin::sim {
 
 void Lineside::beaconsPassed(double from, double to, bool inclusiveFrom, const Moment& now,
@@ -19,9 +21,9 @@ void Lineside::beaconsPassed(double from, double to, bool inclusiveFrom, const M
     for (; it != bs.end() && it->location <= to; ++it) {
         host.setBeaconData(*it);
         char buf[160];
-        std::snprintf(buf, sizeof buf, "type %d, signal %d, distance %g, optional %d", it->type,
-                      it->signal, static_cast<double>(it->distance), it->optional);
-        log.add(now, "beacon", buf);
+        std::snprintf(buf, sizeof buf, "; signal %d, distance %g, optional %d", it->signal,
+                      static_cast<double>(it->distance), it->optional);
+        log.add(now, "beacon", beaconText(it->type, it->signal, it->distance, it->optional) + buf);
     }
 }
 

@@ -18,6 +18,7 @@ struct FrameSample {
     std::int16_t power;
     std::int16_t brakeHandle;  // the driver's handles
     std::int16_t powerHandle;
+    std::int16_t limit;  // the ATC limit the cab shows (0.1 km/h), -1 while none is shown
 };
 
 struct EventRecord {
@@ -40,6 +41,7 @@ struct Intervention {
     int strongestBrake = 0;
     std::uint64_t frames = 0;
     std::vector<std::string> reasons;
+    int count = 1;  // spans merged into this one: short ones of one kind and reasons in a row
 };
 
 struct StationResult {
@@ -67,12 +69,22 @@ struct RouteMark {
     std::string kind;  // signal, beacon, station
     double location = 0.0;
     std::string label;
+    int aspect = 0;  // a signal's aspect index at the start
 };
 
-// A panel entry holding one nonzero value from startMs to endMs.
+// A panel entry holding one value from startMs to endMs (0 included: a digit can show 0).
 struct LampSpan {
     int panel = 0;
     int value = 0;
+    std::int32_t startMs = 0;
+    std::int32_t endMs = 0;
+};
+
+// A sound entry playing: looping (0) from startMs until stopped, or started once (1) in
+// every frame from startMs to endMs.
+struct SoundSpan {
+    int sound = 0;
+    bool loop = false;
     std::int32_t startMs = 0;
     std::int32_t endMs = 0;
 };
@@ -98,6 +110,8 @@ struct RunResult {
     std::vector<FrameSample> samples;  // empty unless asked for
     std::vector<LampSpan> lampSpans;
     std::vector<int> lampPanels;  // the panel indices of the timeline, in order
+    std::vector<SoundSpan> soundSpans;
+    std::vector<int> soundIndices;  // the sound indices of the timeline, in order
     std::vector<RouteMark> marks;
 };
 

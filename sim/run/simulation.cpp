@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "output/beacon_text.h"
 #include "run/alarm_watch.h"
 #include "run/driver.h"
 #include "run/event_log.h"
@@ -36,7 +37,7 @@ class Run {
           stations_(sc.stations),
           driver_(sc, train_),
           interventions_(sc.train.brakeNotches),
-          recorder_(opt.keepSamples, sampleStride(sc.run), sc.output.panel) {}
+          recorder_(opt.keepSamples, sampleStride(sc.run), sc.output.panel, sc.output.sound) {}
 
     RunResult run();
 
@@ -81,12 +82,15 @@ void Run::begin() {
     res_.brakeNotches = sc_.train.brakeNotches;
     res_.powerNotches = sc_.train.powerNotches;
     res_.lampPanels = sc_.output.panel;
-    for (const SignalPlacement& g : sc_.signals)
-        res_.marks.push_back({"signal", g.location, "signal, aspect " + std::to_string(g.aspect)});
+    for (const SignalPlacement& g : sc_.signals) {
+        std::string label = "aspect " + std::to_string(g.aspect);
+        for (const AspectChange& c : g.changes)
+            label += ", " + std::to_string(c.aspect) + formatNumber(" from %g s", c.atMs / 1000.0);
+        res_.marks.push_back({"signal", g.location, label, g.aspect});
+    }
     for (const BeaconPlacement& b : sc_.beacons)
         res_.marks.push_back(
-            {"beacon", b.location,
-             "beacon type " + std::to_string(b.type) + ", optional " + std::to_string(b.optional)});
+            {"beacon", b.location, beaconText(b.type, b.signal, b.distance, b.optional)});
     for (const StationPlacement& t : sc_.stations)
         res_.marks.push_back({"station", t.location, t.name});
     host_.start(sc_.start);
@@ -95,7 +99,7 @@ void Run::begin() {
 
 void Run::observe(const Moment& now, const HandleCommand& cmd) {
     recorder_.record(now, cmd, host_);
-    interventions_.observe(now, cmd, command_, host_, log_);
+    interventions_.observe(now, cmd, command_, host_);
     alarms_.observe(now, host_.sound(), log_);
     if (opt_.observer != nullptr) {
         opt_.observer->onFrame({frame_, timeMs_, train_.state(), host_.power(), host_.brake(),

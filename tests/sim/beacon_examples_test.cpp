@@ -139,7 +139,7 @@ TEST(BeaconExamples, SpeedCheckAtsTakesChargeAndBrakesAtItsCheckBeacons) {
     EXPECT_NEAR(spans[0].endSpeed, 45.0, 0.5);  // let go by itself at the check speed
     EXPECT_EQ(spans[1].reasons, "speed-check ATS emergency brake");
     EXPECT_NEAR(spans[1].startLocation, 1200.0, 1.5);
-    EXPECT_EQ(spans[1].notch, 9);
+    EXPECT_TRUE(spans[1].emergency);
     EXPECT_EQ(spans[1].endSpeed, 0.0);
     EXPECT_NE(summary.find("emergency alarm bell (sound 0): 1 time"), std::string::npos) << summary;
 

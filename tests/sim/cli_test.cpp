@@ -120,9 +120,10 @@ TEST(SimProgram, ReportOpensInABrowserWithChartsAndEventTable) {
     }
     EXPECT_NE(dom.find("class=\"speed\""), std::string::npos);
     EXPECT_NE(dom.find("class=\"beacon\""), std::string::npos);
-    EXPECT_NE(dom.find("<g class=\"signal\">"), std::string::npos);
+    EXPECT_NE(dom.find("<g class=\"signal\""), std::string::npos);
     EXPECT_NE(dom.find("<table id=\"events\">"), std::string::npos);
-    EXPECT_NE(dom.find("<td>beacon</td><td>type 4, signal 0, distance 0, optional 4500</td>"),
+    EXPECT_NE(dom.find("<td>beacon</td><td>type 4: restrictions released past 45 m plus the number "
+                       "of cars (m); signal 0, distance 0, optional 4500</td>"),
               std::string::npos);
     EXPECT_NE(dom.find("<td>doors</td><td>opened at Start, stop error +0.00 m</td>"),
               std::string::npos);

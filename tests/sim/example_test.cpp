@@ -60,7 +60,8 @@ TEST(Examples, VigilanceDeviceBrakesSixtyFiveSecondsAfterTheLastHandleMovement) 
     // The last handle movement is at 14:00:20: the warning 60 s later, the brake 5 s after.
     ASSERT_TRUE(std::regex_search(
         summary, m,
-        std::regex(R"((14:01:2\d\.\d+) to [^\n]*brake \(up to notch 9\) by vigilance device\n)")))
+        std::regex(R"((14:01:2\d\.\d+) to [^\n]*brake \(up to the emergency notch\) by )"
+                   R"(vigilance device\n)")))
         << summary;
     EXPECT_GE(m[1].str(), "14:01:25.000");
     EXPECT_LE(m[1].str(), "14:01:25.100");

@@ -67,10 +67,11 @@ int runProgram(const std::string& commandLine, const fs::path& out, const fs::pa
 
 std::string runExample(const std::string& name, const TempDir& dir) {
     const std::string scenario = std::string(TOVRIN_EXAMPLES_DIR) + "/" + name + ".toml";
-    const int status = runProgram(std::string(TOVRIN_SIM_EXE) + " --plugin " + TOVRIN_PLUGIN_PATH +
-                                      " " + scenario + " --report " + (dir / "report.html").string() +
-                                      " --trace " + (dir / "trace.csv").string(),
-                                  dir / "out", dir / "err");
+    const int status =
+        runProgram(std::string(TOVRIN_SIM_EXE) + " --plugin " + TOVRIN_PLUGIN_PATH + " " +
+                       scenario + " --report " + (dir / "report.html").string() + " --trace " +
+                       (dir / "trace.csv").string(),
+                   dir / "out", dir / "err");
     EXPECT_EQ(status, 0) << readFile(dir / "err");
     EXPECT_TRUE(fs::exists(dir / "report.html"));
     return readFile(dir / "out");
@@ -101,12 +102,14 @@ Trace readTrace(const fs::path& path) {
 
 std::vector<BrakeSpan> brakeSpans(const std::string& summary) {
     static const std::regex line(
-        R"(([-\d.]+) to ([-\d.]+) m, ([-\d.]+) to ([-\d.]+) km/h: brake \(up to notch (\d+)\) by ([^\n]*))");
+        R"(([-\d.]+) to ([-\d.]+) m, ([-\d.]+) to ([-\d.]+) km/h: brake \(up to (notch (\d+)|the emergency notch)\) by (?:(\d+) × )?([^\n]*))");
     std::vector<BrakeSpan> spans;
     for (std::sregex_iterator it(summary.begin(), summary.end(), line), end; it != end; ++it) {
         const std::smatch& m = *it;
+        const bool emergency = !m[6].matched;
         spans.push_back({std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]),
-                         std::stoi(m[5]), m[6]});
+                         emergency ? 0 : std::stoi(m[6]), emergency,
+                         m[7].matched ? std::stoi(m[7]) : 1, m[8]});
     }
     return spans;
 }

@@ -56,10 +56,14 @@ struct Trace {
 };
 Trace readTrace(const std::filesystem::path& path);
 
-// The "start to end m, v0 to v1 km/h: brake (up to notch N) by REASONS" lines of a summary.
+// The "start to end m, v0 to v1 km/h: brake (up to notch N) by REASONS" lines of a summary;
+// "(up to the emergency notch)" gives emergency, and "by 3 × REASONS" (short spans merged)
+// a count of 3.
 struct BrakeSpan {
     double startLocation, endLocation, startSpeed, endSpeed;
-    int notch;
+    int notch;  // 0 for the emergency notch
+    bool emergency;
+    int count;
     std::string reasons;
 };
 std::vector<BrakeSpan> brakeSpans(const std::string& summary);
