@@ -11,13 +11,19 @@ namespace tovrin::sim {
 
 std::string fileErrorReason(int error) {
     switch (error) {
-        case ENOENT: return "there is no such file";
-        case ENOTDIR: return "a part of its path is not a folder";
-        case EISDIR: return "it is a folder";
+        case ENOENT:
+            return "there is no such file";
+        case ENOTDIR:
+            return "a part of its path is not a folder";
+        case EISDIR:
+            return "it is a folder";
         case EACCES:
-        case EPERM: return "permission denied";
-        case ELOOP: return "too many levels of symbolic links";
-        default: return std::strerror(error);
+        case EPERM:
+            return "permission denied";
+        case ELOOP:
+            return "too many levels of symbolic links";
+        default:
+            return std::strerror(error);
     }
 }
 
@@ -28,7 +34,7 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path, std:
         return std::nullopt;
     }
     // open() succeeds on a folder; reading it would fail with EISDIR, but say so up front.
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
         *why = fileErrorReason(EISDIR);

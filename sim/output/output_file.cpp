@@ -20,7 +20,7 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 }
 
 bool isStandardOutput(const struct stat& st) {
-    struct stat out{};
+    struct stat out {};
     return ::fstat(STDOUT_FILENO, &out) == 0 && sameFile(out, st);
 }
 
@@ -43,7 +43,7 @@ fs::path newFileTarget(const std::string& given) {
 // What a path is, for telling whether two paths are one file.
 struct FileKey {
     bool exists = false;
-    struct stat st{};
+    struct stat st {};
     std::string path;  // when it does not exist: the absolute form
 
     bool characterDevice() const { return exists && S_ISCHR(st.st_mode); }
@@ -68,7 +68,7 @@ FileKey keyOf(const std::string& path, bool output) {
 
 OutputTarget resolveOutput(const std::string& given) {
     if (given == "-") return {OutputKind::StandardOutput, given, ""};
-    struct stat st{};
+    struct stat st {};
     if (::stat(given.c_str(), &st) != 0) {
         if (errno != ENOENT) return {OutputKind::Replaced, given, fileErrorReason(errno)};
         return {OutputKind::Replaced, newFileTarget(given), ""};

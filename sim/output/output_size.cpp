@@ -57,8 +57,8 @@ std::string traceSizeRefusal(const Scenario& scenario, const std::string& option
 std::string reportSizeRefusal(std::uint64_t bytes, const std::string& option) {
     if (bytes <= kReportSizeLimit) return "";
     return option + ": the report would be " + size(static_cast<double>(bytes)) +
-           ", more than the " + size(static_cast<double>(kReportSizeLimit)) +
-           " written without " + kAllowLargeOutputOption;
+           ", more than the " + size(static_cast<double>(kReportSizeLimit)) + " written without " +
+           kAllowLargeOutputOption;
 }
 
 }  // namespace tovrin::sim

@@ -24,7 +24,8 @@ InstalledLibrary::InstalledLibrary(const fs::path& library, const std::string& a
         dirKey_ = createTemporary(dir_, [&] { return fs::create_directory(dir_, ec); });
     }
     if (dirKey_ == 0)
-        throw HostError("cannot create a temporary folder in " + fs::temp_directory_path().string());
+        throw HostError("cannot create a temporary folder in " +
+                        fs::temp_directory_path().string());
     try {
         const fs::path copy = dir_ / library.filename();
         fs::copy_file(library, copy, ec);
