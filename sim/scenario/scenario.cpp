@@ -490,9 +490,8 @@ DriverAction readAction(TableReader& r, const TrainSettings& t, std::int32_t sta
 void readAuto(TableReader& r, AutoDriverSettings& a, const std::vector<DriverAction>& actions) {
     // Given the table it is on from the start, unless an action switches it on later: then
     // that action is where it starts, and enabled = true must say otherwise.
-    const bool switchedOnLater = std::any_of(actions.begin(), actions.end(), [](const auto& d) {
-        return d.autoDriver.value_or(false);
-    });
+    const bool switchedOnLater = std::any_of(
+        actions.begin(), actions.end(), [](const auto& d) { return d.autoDriver.value_or(false); });
     a.enabled = r.boolean("enabled").value_or(!switchedOnLater);
     if (auto v = r.number("speed", 0.0, 1000.0)) a.speed = *v;
     if (auto v = r.boolean("stop_at_stations")) a.stopAtStations = *v;
