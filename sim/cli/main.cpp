@@ -1,25 +1,30 @@
-// tovrin-sim: runs a scenario file against the built plug-in, as the host would, and reports
-// what the plug-in did.
+// tovrin-sim: runs scenario files against the built plug-in, as the host would, reports what
+// the plug-in did and checks what each scenario expects of it.
 #include <CLI/CLI.hpp>
 #include <cstdio>
-#include <memory>
-#include <optional>
 #include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#include <io.h>
+#define TOVRIN_ISATTY _isatty
+#else
+#include <unistd.h>
+#define TOVRIN_ISATTY ::isatty
+#endif
 
 #include "ats_ini/ini_check.h"
-#include "output/atomic_file.h"
-#include "output/html_report.h"
-#include "output/summary.h"
-#include "output/trace_writer.h"
-#include "run/plugin_host.h"
-#include "run/simulation.h"
-#include "scenario/beacon_warnings.h"
-#include "scenario/scenario.h"
+#include "cli/batch.h"
+#include "common/temporary_paths.h"
+#include "output/output_file.h"
+#include "plugin_library.h"
+#include "verdict/outcome.h"
 
 namespace {
 
-constexpr int kExitFailure = 1;
-constexpr int kExitBadInput = 2;
+using namespace tovrin::sim;
+
+constexpr const char* kVersion = "tovrin-sim 1.0";
 
 // tovrin-sim check-ini PATH
 int checkIniCommand(int argc, char** argv) {
@@ -36,84 +41,93 @@ int checkIniCommand(int argc, char** argv) {
         const int code = app.exit(e);
         return code == 0 ? 0 : kExitBadInput;
     }
-    return tovrin::sim::runCheckIni(path, stdout, stderr);
+    return runCheckIni(path, stdout, stderr);
+}
+
+// The simulator's version and the interface version the plug-in answers.
+int printVersion(const std::string& pluginPath) {
+    std::printf("%s\n", kVersion);
+    tovrin::host::PluginLibrary plugin;
+    if (!plugin.open(pluginPath)) {
+        std::printf("plug-in:    %s cannot be loaded: %s\n", pluginPath.c_str(),
+                    plugin.error().c_str());
+        return kExitFailure;
+    }
+    const int v = plugin.getPluginVersion();
+    std::printf("plug-in:    %s, interface version %d.%d (0x%08X)\n", pluginPath.c_str(),
+                v >> 16, v & 0xFFFF, static_cast<unsigned>(v));
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    using namespace tovrin::sim;
+    // Before any thread starts: the run's temporary files go also when it is interrupted.
+    removeTemporariesOnSignals();
     if (argc >= 2 && std::string(argv[1]) == "check-ini")
         return checkIniCommand(argc - 1, argv + 1);
     CLI::App app{
-        "Runs a scenario against the Tovrin plug-in the way the host would, and "
-        "prints what the plug-in did."};
-    app.set_version_flag("--version", "tovrin-sim 1.0");
-    std::string scenarioPath;
-    std::string pluginPath = TOVRIN_DEFAULT_PLUGIN;
-    std::string tracePath;
-    std::string reportPath;
-    bool quiet = false;
-    app.add_option("SCENARIO", scenarioPath, "scenario file (TOML)")->required();
-    app.add_option("--plugin", pluginPath, "plug-in library to load")->capture_default_str();
-    app.add_option("--trace", tracePath, "write one CSV row per frame to this file");
-    app.add_option("--report", reportPath, "write a self-contained HTML report to this file");
-    app.add_flag("-q,--quiet", quiet, "do not print the summary");
+        "Runs scenarios against the Tovrin plug-in the way the host would, prints what the "
+        "plug-in did and checks what each scenario expects of it."};
+    std::vector<std::string> scenarioPaths;
+    BatchOptions options;
+    options.pluginPath = TOVRIN_DEFAULT_PLUGIN;
+    bool version = false;
+    app.add_option("SCENARIO", scenarioPaths,
+                   "scenario files (TOML); a folder stands for its *.toml files");
+    app.add_option("--plugin", options.pluginPath, "plug-in library to load")
+        ->capture_default_str();
+    app.add_option("--trace", options.tracePath,
+                   "write one CSV row per frame to this file (several scenarios: into this "
+                   "folder, one NAME.csv each)");
+    app.add_option("--report", options.reportPath,
+                   "write a self-contained HTML report to this file (several scenarios: into "
+                   "this folder, one NAME.html each)");
+    app.add_option("--debug-log", options.debugLogPath,
+                   "keep the debug.log the plug-in writes with Developer.Debug = 1 in this "
+                   "file (several scenarios: into this folder, one NAME.log each)");
+    app.add_flag("--allow-large-output", options.allowLargeOutput,
+                 "write a trace over 1 GB or a report over 100 MB");
+    app.add_option("--junit", options.junitPath,
+                   "write JUnit XML: one test suite per scenario, one test case per expectation");
+    app.add_option("--json", options.jsonPath,
+                   "write JSON: each scenario's summary and expectations");
+    app.add_option("-j,--jobs", options.jobs, "scenarios run at once (default: one per core)")
+        ->check(CLI::Range(1u, 1024u));
+    app.add_flag("-q,--quiet", options.quiet,
+                 "print no summary (and no passed scenarios), only what failed");
+    app.add_flag("--version", version, "print the version and the plug-in's version");
     app.footer(
-        "\ntovrin-sim check-ini PATH checks an Ats.ini without running anything.\n"
-        "docs/simulator.md describes the scenario file; docs/configuration.md the check.\n");
+        "\nExit status: 0 ran and every expectation passed; 1 the plug-in could not run or an "
+        "output\nnot be written; 2 bad input (a scenario or the command line); 3 an "
+        "expectation failed.\nWith several scenarios, the worst of them: 1, then 2, then 3.\n\n"
+        "tovrin-sim check-ini PATH checks an Ats.ini without running anything.\n"
+        "docs/simulator.md describes the scenario file, its expectations and the outputs;\n"
+        "docs/configuration.md the Ats.ini check.\n");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         const int code = app.exit(e);
         return code == 0 ? 0 : kExitBadInput;
     }
-
-    Scenario scenario;
-    try {
-        scenario = loadScenario(scenarioPath);
-    } catch (const ScenarioError& e) {
-        std::fprintf(stderr, "tovrin-sim: %s\n", e.what());
+    if (version) return printVersion(options.pluginPath);
+    if (scenarioPaths.empty()) {
+        std::fprintf(stderr, "tovrin-sim: no scenario given (see --help)\n");
         return kExitBadInput;
     }
-    // The run goes on: the warnings say where the plug-in reads the settings differently.
-    warnAboutAtsIni(scenario.atsIni, scenario.atsIniSource, scenario.atsIniLines, stderr);
-    // Beacons that the plug-in will ignore where they stand.
-    warnAboutBeacons(scenario, stderr);
-
-    try {
-        // Outputs are written under temporary names and appear only once complete.
-        std::unique_ptr<AtomicFile> trace;
-        std::unique_ptr<AtomicFile> report;
-        if (!tracePath.empty()) {
-            trace = std::make_unique<AtomicFile>(tracePath);
-            if (trace->stream() == nullptr) throw HostError(trace->error());
-        }
-        if (!reportPath.empty()) {
-            report = std::make_unique<AtomicFile>(reportPath);
-            if (report->stream() == nullptr) throw HostError(report->error());
-        }
-        InstalledLibrary library(pluginPath, scenario.atsIni);
-        std::optional<TraceWriter> traceWriter;
-        SimOptions options;
-        options.keepSamples = report != nullptr;
-        if (trace) {
-            traceWriter.emplace(trace->stream(), scenario.output.panel, scenario.output.sound);
-            options.observer = &*traceWriter;
-        }
-        const RunResult result = simulate(scenario, library.plugin(), options);
-        if (report) {
-            const std::string html = htmlReport(result);
-            std::fwrite(html.data(), 1, html.size(), report->stream());
-        }
-        if (trace && !trace->commit()) throw HostError(trace->error());
-        if (report && !report->commit()) throw HostError(report->error());
-        if (!quiet) std::fputs(summaryText(result).c_str(), stdout);
-        if (report && !quiet) std::printf("Report:     %s\n", reportPath.c_str());
-        if (trace && !quiet) std::printf("Trace:      %s\n", tracePath.c_str());
-    } catch (const HostError& e) {
-        std::fprintf(stderr, "tovrin-sim: %s\n", e.what());
-        return kExitFailure;
+    std::string error;
+    const std::vector<std::string> scenarios = expandScenarioPaths(scenarioPaths, &error);
+    if (scenarios.empty()) {
+        std::fprintf(stderr, "tovrin-sim: %s\n", error.c_str());
+        return kExitBadInput;
     }
-    return 0;
+    options.progress = TOVRIN_ISATTY(2) != 0;
+    // An output written to standard output ("-") keeps it to itself: the summary goes to
+    // standard error instead.
+    std::FILE* out = stdout;
+    for (const std::string* path : {&options.tracePath, &options.reportPath,
+                                    &options.debugLogPath, &options.junitPath, &options.jsonPath}) {
+        if (!path->empty() && resolveOutput(*path).kind == OutputKind::StandardOutput) out = stderr;
+    }
+    return runBatch(scenarios, options, out, stderr);
 }

@@ -26,6 +26,12 @@ static_assert(std::size(kAlarms) == AlarmWatch::kAlarmCount);
 
 }  // namespace
 
+std::vector<AlarmRecord> AlarmWatch::watched() {
+    std::vector<AlarmRecord> out;
+    for (const AlarmDef& a : kAlarms) out.push_back({a.sound, a.name, 0, 0, 0.0});
+    return out;
+}
+
 void AlarmWatch::observe(const Moment& now, const std::array<int, 256>& sound, EventLog& log) {
     for (std::size_t i = 0; i < kAlarmCount; ++i) {
         const AlarmDef& a = kAlarms[i];

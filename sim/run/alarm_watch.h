@@ -22,6 +22,9 @@ class AlarmWatch {
     // The number of alarms watched.
     static constexpr std::size_t kAlarmCount = 6;
 
+    // The alarms watched, by sound index and name (for a scenario's expectations).
+    static std::vector<AlarmRecord> watched();
+
   private:
     std::array<int, kAlarmCount> previous_{};  // each alarm's sound in the frame before
     std::vector<AlarmRecord> alarms_;

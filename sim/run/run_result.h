@@ -89,6 +89,29 @@ struct SoundSpan {
     std::int32_t endMs = 0;
 };
 
+// The plug-in's emergency brake applied while the driver's handle was below the emergency
+// notch: the first frame of each such application.
+struct EmergencyBrakeRecord {
+    std::int32_t timeMs = 0;
+    double location = 0.0;
+    double speed = 0.0;
+};
+
+// What the expectations asked to be measured (see SimOptions), in the order asked.
+struct ProbeReading {
+    bool reached = false;  // the run came to that time or point
+    int value = 0;
+    std::int32_t timeMs = 0;
+    double location = 0.0;
+};
+
+struct StretchSpeed {
+    bool entered = false;  // a frame was within the stretch
+    double topSpeed = 0.0;
+    std::int32_t timeMs = 0;  // where the top speed was reached
+    double location = 0.0;
+};
+
 struct RunResult {
     std::string title;
     std::string scenarioPath;
@@ -113,6 +136,9 @@ struct RunResult {
     std::vector<SoundSpan> soundSpans;
     std::vector<int> soundIndices;  // the sound indices of the timeline, in order
     std::vector<RouteMark> marks;
+    std::vector<EmergencyBrakeRecord> emergencyBrakes;
+    std::vector<ProbeReading> probeReadings;  // one per SimOptions::probes
+    std::vector<StretchSpeed> stretchSpeeds;  // one per SimOptions::speedStretches
 };
 
 }  // namespace tovrin::sim

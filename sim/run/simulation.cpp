@@ -7,6 +7,7 @@
 #include "output/beacon_text.h"
 #include "run/alarm_watch.h"
 #include "run/driver.h"
+#include "run/expectation_probes.h"
 #include "run/event_log.h"
 #include "run/frame_recorder.h"
 #include "run/host_calls.h"
@@ -37,7 +38,8 @@ class Run {
           stations_(sc.stations),
           driver_(sc, train_),
           interventions_(sc.train.brakeNotches),
-          recorder_(opt.keepSamples, sampleStride(sc.run), sc.output.panel, sc.output.sound) {}
+          recorder_(opt.keepSamples, sampleStride(sc.run), sc.output.panel, sc.output.sound),
+          probes_(opt, sc.train.brakeNotches + 1) {}
 
     RunResult run();
 
@@ -49,6 +51,12 @@ class Run {
     Moment moment() const {
         const TrainState& st = train_.state();
         return {frame_, timeMs_, timeMs_ - sc_.run.startTimeMs, st.location, st.speed};
+    }
+
+    void publish(const Moment& now) const {
+        opt_.progress->frames.store(res_.frames, std::memory_order_relaxed);
+        opt_.progress->timeMs.store(now.timeMs, std::memory_order_relaxed);
+        opt_.progress->location.store(now.location, std::memory_order_relaxed);
     }
 
     void begin();
@@ -65,6 +73,7 @@ class Run {
     InterventionWatch interventions_;
     AlarmWatch alarms_;
     FrameRecorder recorder_;
+    ExpectationProbes probes_;
 
     RunResult res_;
     EventLog log_;
@@ -101,6 +110,7 @@ void Run::observe(const Moment& now, const HandleCommand& cmd) {
     recorder_.record(now, cmd, host_);
     interventions_.observe(now, cmd, command_, host_);
     alarms_.observe(now, host_.sound(), log_);
+    probes_.observe(now, cmd, host_);
     if (opt_.observer != nullptr) {
         opt_.observer->onFrame({frame_, timeMs_, train_.state(), host_.power(), host_.brake(),
                                 host_.reverser(), host_.doorsClosed(), cmd, host_.panel().data(),
@@ -111,6 +121,7 @@ void Run::observe(const Moment& now, const HandleCommand& cmd) {
 void Run::finish(const Moment& now) {
     interventions_.finish(log_);
     recorder_.finish(now, res_);
+    probes_.finish(res_);
     log_.sortByTime();
     res_.endMs = now.timeMs;
     res_.endLocation = now.location;
@@ -142,6 +153,7 @@ RunResult Run::run() {
         observe(now, cmd);
         command_ = cmd;
         ++res_.frames;
+        if (opt_.progress != nullptr && (frame_ & 4095) == 0) publish(now);
 
         if (now.runMs >= durationMs) {
             res_.endReason = "time limit reached";
@@ -160,6 +172,7 @@ RunResult Run::run() {
         previousLocation = now.location;
     }
     finish(now);
+    if (opt_.progress != nullptr) publish(now);
     return std::move(res_);
 }
 

@@ -13,6 +13,8 @@
 #include <sstream>
 
 #include "common/read_file.h"
+#include "run/alarm_watch.h"
+#include "run/reasons.h"
 
 namespace tovrin::sim {
 namespace {
@@ -181,7 +183,7 @@ class TableReader {
         const toml::node* n = node(key);
         if (n == nullptr) return std::nullopt;
         if (const auto s = n->value_exact<std::string>()) {
-            if (*s == "emergency" || *s == "EB") return -1;
+            if (*s == "emergency") return -1;
         } else if (const auto v = n->value_exact<std::int64_t>()) {
             if (*v >= 0 && *v <= brakeNotches + 1) return static_cast<int>(*v);
         }
@@ -254,11 +256,18 @@ std::string indexed(const std::string& name, std::size_t i) {
 }
 
 void readRun(TableReader& r, RunSettings& run) {
-    if (auto v = r.timeOfDay("start")) run.startTimeMs = *v;
+    if (auto v = r.timeOfDay("start")) {
+        // Later times of day are allowed for what happens after midnight, not for the start.
+        if (*v >= 24 * 3600 * 1000)
+            r.fail(r.node("start"), "start",
+                   "the run must start before 24:00:00, found " + formatTimeOfDay(*v));
+        run.startTimeMs = *v;
+    }
     if (auto v = r.number("duration", 0.001, 864000.0)) run.durationS = *v;
     if (auto v = r.number("end_location", -1e9, 1e9)) run.endLocation = *v;
     if (auto v = r.boolean("end_at_last_stop")) run.endAtLastStop = *v;
     if (auto v = r.number("fps", 1.0, 1000.0)) run.fps = *v;
+    if (auto v = r.boolean("expect_stops")) run.expectStops = *v;
     r.finish();
 }
 
@@ -455,8 +464,16 @@ StationPlacement readStation(TableReader& r, std::size_t index) {
     if (auto v = r.number("tolerance", 0.0, 1000.0)) s.tolerance = *v;
     if (auto v = r.number("dwell", 0.0, 86400.0)) s.dwellS = *v;
     if (auto v = r.timeOfDay("departure")) s.departureMs = *v;
-    if (auto v = r.number("window", 0.0, 100000.0)) s.window = *v;
+    if (auto v = r.number("window", 0.0, 100000.0)) {
+        // A stand inside the tolerance but outside the window would open no doors.
+        if (*v < s.tolerance)
+            r.fail(r.node("window"), "window",
+                   "the window (" + numberText(*v) + " m) is smaller than the tolerance (" +
+                       numberText(s.tolerance) + " m)");
+        s.window = *v;
+    }
     if (s.window < s.tolerance) s.window = s.tolerance;
+    s.expectStop = r.boolean("expect_stop");
     r.finish();
     return s;
 }
@@ -512,6 +529,165 @@ std::vector<int> indexList(TableReader& r, const std::string& key) {
         out.push_back(static_cast<int>(*v));
     }
     return out;
+}
+
+// Two placements of one kind at one point: which of them the run would use is not what the
+// author can tell from the file.
+template <typename Placement>
+void refuseSamePlace(const std::vector<Placement>& placed, const toml::array& tables,
+                     const std::string& what, const std::string& name, const std::string& file) {
+    std::map<double, std::size_t> seen;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        const auto [it, fresh] = seen.emplace(placed[i].location, i);
+        if (fresh) continue;
+        const toml::node& n = *tables.get(i)->as_table()->get("location");
+        failAt(file, n, indexed(name, i) + ".location",
+               what + " at " + numberText(placed[i].location) + " m as " +
+                   indexed(name, it->second) + " (line " +
+                   std::to_string(placed[it->second].line) + "); move one of them");
+    }
+}
+
+struct KindInfo {
+    const char* name;
+    ExpectKind kind;
+    bool none;  // "no_...": the count is 0
+};
+
+constexpr KindInfo kKinds[] = {
+    {"stop", ExpectKind::Stop, false},
+    {"emergency_brake", ExpectKind::EmergencyBrake, false},
+    {"no_emergency_brake", ExpectKind::EmergencyBrake, true},
+    {"max_speed", ExpectKind::MaxSpeed, false},
+    {"intervention", ExpectKind::Intervention, false},
+    {"no_intervention", ExpectKind::Intervention, true},
+    {"alarm", ExpectKind::Alarm, false},
+    {"no_alarm", ExpectKind::Alarm, true},
+    {"panel", ExpectKind::Panel, false},
+    {"sound", ExpectKind::Sound, false},
+    {"ends_at_last_stop", ExpectKind::EndsAtLastStop, false},
+};
+
+std::string kindList() {
+    std::string out;
+    for (const KindInfo& k : kKinds) out += (out.empty() ? "" : ", ") + std::string(k.name);
+    return out;
+}
+
+// from and to: a stretch of the line, either end open.
+void readStretch(TableReader& r, Expectation& e) {
+    e.from = r.number("from", -1e9, 1e9);
+    e.to = r.number("to", -1e9, 1e9);
+    if (e.from && e.to && *e.to < *e.from)
+        r.fail(r.node("to"), "to",
+               "the stretch ends (" + numberText(*e.to) + " m) before it begins (" +
+                   numberText(*e.from) + " m)");
+}
+
+void readCount(TableReader& r, Expectation& e, bool none) {
+    if (none) return;
+    if (auto v = r.integer("count", 0, 1000000)) e.count = static_cast<int>(*v);
+}
+
+Expectation readExpectation(TableReader& r, const Scenario& sc) {
+    Expectation e;
+    const toml::source_region& where = r.raw().source();
+    e.line = static_cast<int>(where.begin.line);
+    e.column = static_cast<int>(where.begin.column);
+    const std::optional<std::string> kind = r.text("kind");
+    if (!kind) r.fail(nullptr, "kind", "missing: one of " + kindList());
+    const KindInfo* info = nullptr;
+    for (const KindInfo& k : kKinds)
+        if (*kind == k.name) info = &k;
+    if (info == nullptr)
+        r.fail(r.node("kind"), "kind", "unknown kind \"" + *kind + "\"; one of " + kindList());
+    e.kind = info->kind;
+    e.kindName = info->name;
+    if (info->none) e.count = 0;
+    switch (e.kind) {
+        case ExpectKind::Stop: {
+            const auto name = r.text("station");
+            if (!name) r.fail(nullptr, "station", "missing: the name of the station");
+            const auto matches = std::count_if(
+                sc.stations.begin(), sc.stations.end(),
+                [&](const StationPlacement& p) { return p.name == *name; });
+            if (matches != 1)
+                r.fail(r.node("station"), "station",
+                       matches == 0 ? "no station is named \"" + *name + "\""
+                                    : "more than one station is named \"" + *name + "\"");
+            e.station = *name;
+            e.tolerance = r.number("tolerance", 0.0, 1000.0);
+            break;
+        }
+        case ExpectKind::EmergencyBrake:
+            readStretch(r, e);
+            readCount(r, e, info->none);
+            break;
+        case ExpectKind::MaxSpeed: {
+            const auto v = r.number("value", 0.0, 1000.0);
+            if (!v) r.fail(nullptr, "value", "missing: the highest speed allowed (km/h)");
+            e.maxSpeed = *v;
+            readStretch(r, e);
+            break;
+        }
+        case ExpectKind::Intervention: {
+            if (const auto why = r.text("reason")) {
+                const std::vector<std::string> names = reasonNames(~0u);
+                if (std::find(names.begin(), names.end(), *why) == names.end()) {
+                    std::string list;
+                    for (const std::string& n : names) list += (list.empty() ? "\"" : ", \"") + n + "\"";
+                    r.fail(r.node("reason"), "reason", "unknown reason \"" + *why + "\"; one of " + list);
+                }
+                e.reason = *why;
+            }
+            readStretch(r, e);
+            readCount(r, e, info->none);
+            break;
+        }
+        case ExpectKind::Alarm: {
+            if (const toml::node* n = r.node("alarm")) {
+                const std::vector<AlarmRecord> alarms = AlarmWatch::watched();
+                for (const AlarmRecord& a : alarms) {
+                    if (n->value_exact<std::string>() == a.name ||
+                        n->value_exact<std::int64_t>() == a.sound)
+                        e.alarmSound = a.sound;
+                }
+                if (e.alarmSound < 0) {
+                    std::string list;
+                    for (const AlarmRecord& a : alarms)
+                        list += (list.empty() ? "\"" : ", \"") + a.name + "\" (" +
+                                std::to_string(a.sound) + ")";
+                    r.fail(n, "alarm",
+                           "expected an alarm's name or sound index, one of " + list + "; found " +
+                               describe(*n));
+                }
+            }
+            readCount(r, e, info->none);
+            break;
+        }
+        case ExpectKind::Panel:
+        case ExpectKind::Sound: {
+            const std::string entry = e.kind == ExpectKind::Panel ? "panel" : "sound";
+            const auto index = r.integer(entry, 0, 255);
+            if (!index) r.fail(nullptr, entry, "missing: the " + entry + " index (0 to 255)");
+            e.index = static_cast<int>(*index);
+            const auto value = r.integer("value", kI32Min, kI32Max);
+            if (!value) r.fail(nullptr, "value", "missing: the value expected");
+            e.value = static_cast<int>(*value);
+            e.atMs = r.runTime("at", sc.run.startTimeMs);
+            e.location = r.number("location", -1e9, 1e9);
+            if (e.atMs.has_value() == e.location.has_value())
+                r.fail(nullptr, e.atMs ? "location" : "at",
+                       "give either at (a time) or location (a point reached), exactly one");
+            break;
+        }
+        case ExpectKind::EndsAtLastStop:
+            if (sc.stations.empty())
+                r.fail(r.node("kind"), "kind", "the scenario has no [[station]]");
+            break;
+    }
+    r.finish();
+    return e;
 }
 
 }  // namespace
@@ -594,6 +770,12 @@ Scenario parseScenario(const std::string& text, const std::string& path) {
             s.driver.push_back(readAction(r, s.train, s.run.startTimeMs));
         }
     }
+    if (const toml::array* a = top.tableArray("expect")) {
+        for (std::size_t i = 0; i < a->size(); ++i) {
+            TableReader r(*a->get(i)->as_table(), indexed("expect", i), path);
+            s.expectations.push_back(readExpectation(r, s));
+        }
+    }
     if (const toml::table* t = top.table("auto_driver")) {
         TableReader r(*t, "auto_driver", path);
         readAuto(r, s.autoDriver, s.driver);
@@ -608,6 +790,17 @@ Scenario parseScenario(const std::string& text, const std::string& path) {
         s.output.panel = {5, 11, 12, 40, 41, 43, 130, 131, 140, 194, 198, 199, 219, 225};
     if (s.output.sound.empty()) s.output.sound = {0, 1, 10, 20, 41};
     top.finish();
+
+    if (const toml::array* a = root["signal"].as_array())
+        refuseSamePlace(s.signals, *a, "a second signal", "signal", path);
+    if (const toml::array* a = root["station"].as_array())
+        refuseSamePlace(s.stations, *a, "a second station", "station", path);
+    if (s.run.endLocation && *s.run.endLocation <= s.start.location) {
+        failAt(path, *root["run"]["end_location"].node(), "run.end_location",
+               "the end location (" + numberText(*s.run.endLocation) +
+                   " m) is not ahead of the start (" + numberText(s.start.location) +
+                   " m): the run would end at its first frame");
+    }
 
     auto byLocation = [](const auto& x, const auto& y) { return x.location < y.location; };
     std::stable_sort(s.signals.begin(), s.signals.end(), byLocation);

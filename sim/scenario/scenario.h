@@ -33,6 +33,7 @@ struct RunSettings {
     std::optional<double> endLocation;            // or when the front passes this point
     bool endAtLastStop = false;                   // or a few seconds after the last doors open
     double fps = 60.0;                            // frames per second of the host
+    bool expectStops = true;  // every station is to be stopped at within its tolerance
 };
 
 struct TrainSettings {
@@ -102,6 +103,7 @@ struct StationPlacement {
     double dwellS = 20.0;
     std::optional<std::int32_t> departureMs;  // time of day before which doors stay open
     double window = 50.0;  // m either side in which a stand counts as a stop here
+    std::optional<bool> expectStop;  // overrides [run] expect_stops for this station
     int line = 0;
 };
 
@@ -132,6 +134,37 @@ struct OutputSettings {
     std::vector<int> sound;  // sound indices for the trace
 };
 
+// What a scenario states must happen, checked after the run ([[expect]]).
+enum class ExpectKind {
+    Stop,            // a station stopped at within a tolerance
+    EmergencyBrake,  // the plug-in's emergency brake applied (count times, or at least once)
+    MaxSpeed,        // the speed at or under a value over a stretch
+    Intervention,    // an intervention for a reason (count times, or at least once)
+    Alarm,           // an alarm sounded (count times, or at least once)
+    Panel,           // a panel entry's value at a moment or a point
+    Sound,           // a sound entry's value at a moment or a point
+    EndsAtLastStop,  // the run ends standing at the last station with its doors opened
+};
+
+struct Expectation {
+    ExpectKind kind = ExpectKind::Stop;
+    std::string kindName;  // as written ("no_emergency_brake")
+    int line = 0;
+    int column = 0;
+    std::string station;               // Stop
+    std::optional<double> tolerance;   // Stop: instead of the station's own
+    std::optional<double> from;        // a stretch of the line (m)
+    std::optional<double> to;
+    std::optional<int> count;          // exactly this often; none: at least once
+    double maxSpeed = 0.0;             // MaxSpeed (km/h)
+    std::string reason;                // Intervention: a reason's name; empty: any
+    int alarmSound = -1;               // Alarm: the alarm's sound index; -1: any alarm
+    int index = 0;                     // Panel, Sound: the entry
+    int value = 0;                     // and its value
+    std::optional<std::int32_t> atMs;  // Panel, Sound: run time, or
+    std::optional<double> location;    // the first frame at or past this point
+};
+
 struct AtsIniEntry {
     std::string section;
     std::string key;
@@ -157,6 +190,7 @@ struct Scenario {
     std::vector<DriverAction> driver;        // file order
     AutoDriverSettings autoDriver;
     OutputSettings output;
+    std::vector<Expectation> expectations;  // file order
 };
 
 // Reads and checks a scenario file; throws ScenarioError naming the file, line and field.

@@ -38,8 +38,10 @@ std::string runVariant(const std::string& name, const std::string& line,
     const int status = runProgram(
         std::string(TOVRIN_SIM_EXE) + " --plugin " + TOVRIN_PLUGIN_PATH + " " + scenario.string(),
         dir / "out", dir / "err");
-    EXPECT_EQ(status, 0) << readFile(dir / "err");
-    return readFile(dir / "out");
+    // 3: the variant no longer shows what the example's expectations state.
+    EXPECT_TRUE(status == 0 || status == 3) << status << readFile(dir / "err");
+    const std::string out = readFile(dir / "out");
+    return out.substr(0, out.find("\nExpectations:"));
 }
 
 // The first frame of the trace at or past a location.

@@ -41,6 +41,43 @@ const Mistake kMistakes[] = {
     {"aspect change", "[[signal]]\nlocation = 10\naspect = 1\nchanges = [{ at = 5 }]\n", 8,
      "signal[1].changes[1].aspect", "missing"},
     {"output index", "[output]\npanel = [12, 300]\n", 6, "output.panel", "0 to 255"},
+    // Accepted silently once, each a run that could not be what its author meant.
+    {"start after midnight", "[run]\nstart = \"25:00:00\"\n", 6, "run.start",
+     "before 24:00:00"},
+    {"undocumented brake word", "[start]\nbrake = \"EB\"\n", 6, "start.brake", "\"emergency\""},
+    {"window within the tolerance", "[[station]]\nlocation = 100\ntolerance = 5\nwindow = 3\n", 8,
+     "station[1].window", "smaller than the tolerance"},
+    {"two stations at one place",
+     "[[station]]\nlocation = 100\n[[station]]\nname = \"B\"\nlocation = 100\n", 9,
+     "station[2].location", "a second station at 100 m as station[1] (line 5)"},
+    {"two signals at one place",
+     "[[signal]]\nlocation = 50\naspect = 1\n[[signal]]\nlocation = 50\naspect = 2\n", 9,
+     "signal[2].location", "a second signal at 50 m"},
+    {"end behind the start", "[run]\nend_location = 50\n[start]\nlocation = 100\n", 6,
+     "run.end_location", "not ahead of the start"},
+    // Expectations.
+    {"expectation kind", "[[expect]]\nkind = \"stops\"\n", 6, "expect[1].kind",
+     "unknown kind \"stops\"; one of stop, emergency_brake"},
+    {"expectation without a kind", "[[expect]]\nstation = \"A\"\n", 5, "expect[1].kind",
+     "missing"},
+    {"expected stop at no station",
+     "[[station]]\nname = \"A\"\nlocation = 10\n[[expect]]\nkind = \"stop\"\nstation = \"B\"\n",
+     10, "expect[1].station", "no station is named \"B\""},
+    {"intervention reason", "[[expect]]\nkind = \"intervention\"\nreason = \"ATS\"\n", 7,
+     "expect[1].reason", "unknown reason \"ATS\"; one of \"no protection system in charge\""},
+    {"alarm", "[[expect]]\nkind = \"alarm\"\nalarm = 3\n", 7, "expect[1].alarm",
+     "\"vigilance buzzer\" (20)"},
+    {"field of another kind", "[[expect]]\nkind = \"no_emergency_brake\"\ncount = 2\n", 7,
+     "expect[1].count", "unknown field"},
+    {"stretch backwards", "[[expect]]\nkind = \"max_speed\"\nvalue = 40\nfrom = 500\nto = 100\n",
+     9, "expect[1].to", "before it begins"},
+    {"speed without a value", "[[expect]]\nkind = \"max_speed\"\nfrom = 5\n", 5,
+     "expect[1].value", "missing"},
+    {"panel at a time and a place",
+     "[[expect]]\nkind = \"panel\"\npanel = 12\nvalue = 1\nat = 3\nlocation = 40\n", 5,
+     "expect[1].location", "exactly one"},
+    {"last stop without stations", "[[expect]]\nkind = \"ends_at_last_stop\"\n", 6,
+     "expect[1].kind", "no [[station]]"},
 };
 
 TEST(ScenarioErrors, EachKindOfMistakeNamesFileLineAndField) {
@@ -153,6 +190,50 @@ speed = 45
     EXPECT_DOUBLE_EQ(s.driver[1].keyHoldS, 0.5);
     EXPECT_TRUE(s.autoDriver.enabled);
     EXPECT_DOUBLE_EQ(s.autoDriver.speed, 45.0);
+}
+
+TEST(ScenarioReading, ReadsExpectationsAndWhichStopsAreExpected) {
+    const Scenario s = parseScenario(test::scenarioText(R"(
+[run]
+start = "23:59:00"
+expect_stops = false
+[[station]]
+name = "Kita"
+location = 900
+expect_stop = true
+[[expect]]
+kind = "no_emergency_brake"
+from = 100
+[[expect]]
+kind = "alarm"
+alarm = "ATC bell"
+count = 2
+[[expect]]
+kind = "sound"
+sound = 30
+value = 1
+at = "24:00:30"
+[[expect]]
+kind = "stop"
+station = "Kita"
+tolerance = 0.5
+)"),
+                                     "s.toml");
+    EXPECT_FALSE(s.run.expectStops);
+    EXPECT_EQ(s.stations[0].expectStop, true);
+    ASSERT_EQ(s.expectations.size(), 4u);
+    const Expectation& eb = s.expectations[0];
+    EXPECT_EQ(eb.kind, ExpectKind::EmergencyBrake);
+    EXPECT_EQ(eb.count, 0);  // "no_": never
+    EXPECT_EQ(eb.from, 100.0);
+    EXPECT_FALSE(eb.to.has_value());
+    EXPECT_EQ(eb.line, 13);
+    EXPECT_EQ(s.expectations[1].alarmSound, 10);
+    EXPECT_EQ(s.expectations[1].count, 2);
+    // A time of day after midnight, for a run that crosses it: 90 s after the start.
+    EXPECT_EQ(s.expectations[2].kind, ExpectKind::Sound);
+    EXPECT_EQ(s.expectations[2].atMs, 90000);
+    EXPECT_EQ(s.expectations[3].tolerance, 0.5);
 }
 
 TEST(ScenarioReading, AtsIniFromAFileBesideTheScenario) {

@@ -1,0 +1,240 @@
+#include "verdict/expectations.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "run/alarm_watch.h"
+
+namespace tovrin::sim {
+namespace {
+
+std::string fmt(const char* format, double v) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, format, v);
+    return buf;
+}
+
+std::string times(int n) { return std::to_string(n) + (n == 1 ? " time" : " times"); }
+
+std::string place(std::int32_t timeMs, double location) {
+    return formatTimeOfDay(timeMs) + fmt(", %.1f m", location);
+}
+
+bool inStretch(const Expectation& e, double location) {
+    return (!e.from || location >= *e.from) && (!e.to || location <= *e.to);
+}
+
+std::string stretchText(const Expectation& e) {
+    if (e.from && e.to) return fmt(" from %g", *e.from) + fmt(" to %g m", *e.to);
+    if (e.from) return fmt(" from %g m on", *e.from);
+    if (e.to) return fmt(" up to %g m", *e.to);
+    return "";
+}
+
+// "no X", "X", "X 2 times" for an expectation about how often something happened.
+std::string countedText(const Expectation& e, const std::string& what) {
+    if (e.count && *e.count == 0) return "no " + what;
+    if (e.count) return what + " " + times(*e.count);
+    return what;
+}
+
+bool countPasses(const Expectation& e, int n) { return e.count ? n == *e.count : n >= 1; }
+
+ExpectationResult stopResult(const StationResult& st, double tolerance) {
+    ExpectationResult r;
+    r.kind = "stop";
+    r.description = "stop at " + st.name + fmt(" (%.1f m)", st.stopPoint) +
+                    fmt(" within %g m", tolerance);
+    if (st.origin) {
+        r.passed = true;
+        r.measured = "the run started here with the doors open";
+        return r;
+    }
+    if (st.stopError) {
+        r.value = *st.stopError;
+        r.passed = std::fabs(*st.stopError) <= tolerance;
+        r.measured = fmt("stop error %+.2f m", *st.stopError);
+        return r;
+    }
+    r.measured = st.outcome == "passed" ? "passed without stopping" : st.outcome;
+    return r;
+}
+
+const StationResult* stationNamed(const RunResult& result, const std::string& name) {
+    for (const StationResult& st : result.stations)
+        if (st.name == name) return &st;
+    return nullptr;
+}
+
+ExpectationResult check(const Expectation& e, const Scenario& sc, const RunResult& res,
+                        std::size_t& probe, std::size_t& stretch) {
+    ExpectationResult r;
+    r.kind = e.kindName;
+    r.line = e.line;
+    switch (e.kind) {
+        case ExpectKind::Stop: {
+            const StationResult* st = stationNamed(res, e.station);
+            const auto it = std::find_if(sc.stations.begin(), sc.stations.end(),
+                                         [&](const StationPlacement& p) { return p.name == e.station; });
+            r = stopResult(*st, e.tolerance.value_or(it->tolerance));
+            r.kind = e.kindName;
+            r.line = e.line;
+            return r;
+        }
+        case ExpectKind::EmergencyBrake: {
+            r.description = countedText(e, "emergency brake by the plug-in") + stretchText(e);
+            int n = 0;
+            const EmergencyBrakeRecord* first = nullptr;
+            for (const EmergencyBrakeRecord& b : res.emergencyBrakes) {
+                if (!inStretch(e, b.location)) continue;
+                if (n++ == 0) first = &b;
+            }
+            r.value = n;
+            r.passed = countPasses(e, n);
+            r.measured = n == 0 ? "none" : times(n) + ", first at " + place(first->timeMs, first->location) + fmt(", %.1f km/h", std::fabs(first->speed));
+            return r;
+        }
+        case ExpectKind::MaxSpeed: {
+            r.description = fmt("speed at most %g km/h", e.maxSpeed) + stretchText(e);
+            const StretchSpeed& v = res.stretchSpeeds.at(stretch++);
+            if (!v.entered) {
+                r.measured = "the train was never on this stretch";
+                return r;
+            }
+            r.value = v.topSpeed;
+            r.passed = v.topSpeed <= e.maxSpeed + 1e-9;
+            r.measured = fmt("top speed %.1f km/h", v.topSpeed) + " at " + place(v.timeMs, v.location);
+            return r;
+        }
+        case ExpectKind::Intervention: {
+            const std::string what =
+                e.reason.empty() ? std::string("intervention") : "intervention by " + e.reason;
+            r.description = countedText(e, what) + stretchText(e);
+            int n = 0;
+            const Intervention* first = nullptr;
+            for (const Intervention& i : res.interventions) {
+                if (!inStretch(e, i.startLocation)) continue;
+                if (!e.reason.empty() &&
+                    std::find(i.reasons.begin(), i.reasons.end(), e.reason) == i.reasons.end())
+                    continue;
+                if (n++ == 0) first = &i;
+            }
+            r.value = n;
+            r.passed = countPasses(e, n);
+            r.measured = n == 0 ? "none" : times(n) + ", first " + first->what + " at " + place(first->startMs, first->startLocation);
+            if (n > 0 && e.reason.empty()) {
+                std::string why;
+                for (const std::string& w : first->reasons) why += (why.empty() ? "" : ", ") + w;
+                r.measured += " by " + why;
+            }
+            return r;
+        }
+        case ExpectKind::Alarm: {
+            std::string name = "alarm";
+            for (const AlarmRecord& a : AlarmWatch::watched())
+                if (a.sound == e.alarmSound) name = a.name;
+            r.description = countedText(e, name);
+            int n = 0;
+            const AlarmRecord* first = nullptr;
+            for (const AlarmRecord& a : res.alarms) {
+                if (e.alarmSound >= 0 && a.sound != e.alarmSound) continue;
+                if (first == nullptr || a.firstMs < first->firstMs) first = &a;
+                n += a.starts;
+            }
+            r.value = n;
+            r.passed = countPasses(e, n);
+            r.measured = n == 0 ? "never sounded"
+                                : "sounded " + times(n) + ", first " + (e.alarmSound < 0 ? first->name + " " : "") + "at " + place(first->firstMs, first->firstLocation);
+            return r;
+        }
+        case ExpectKind::Panel:
+        case ExpectKind::Sound: {
+            const std::string entry = (e.kind == ExpectKind::Panel ? "panel " : "sound ") + std::to_string(e.index);
+            const std::string when = e.atMs ? " at " + formatTimeOfDay(sc.run.startTimeMs + *e.atMs)
+                                            : fmt(" at %g m", *e.location);
+            r.description = entry + " = " + std::to_string(e.value) + when;
+            const ProbeReading& p = res.probeReadings.at(probe++);
+            if (!p.reached) {
+                r.measured = e.atMs ? "the run ended before that time" : "the train never reached that point";
+                return r;
+            }
+            r.value = p.value;
+            r.passed = p.value == e.value;
+            r.measured = entry + " = " + std::to_string(p.value) + " at " + place(p.timeMs, p.location);
+            return r;
+        }
+        case ExpectKind::EndsAtLastStop: {
+            const StationResult* last = nullptr;
+            for (const StationResult& st : res.stations)
+                if (st.outcome != "behind the start") last = &st;
+            r.description = "the run ends at the last stop";
+            if (last == nullptr) {
+                r.measured = "every station is behind the start";
+                return r;
+            }
+            r.description += " (" + last->name + ")";
+            r.value = res.endLocation - last->stopPoint;
+            r.passed = last->doorsOpened && !last->origin &&
+                       std::fabs(res.endLocation - last->stopPoint) <= last->tolerance;
+            r.measured = fmt("ended at %.1f m", res.endLocation) + fmt(" (%+.2f m from the stop point", res.endLocation - last->stopPoint) + (last->doorsOpened && !last->origin ? ", doors opened" : ", doors not opened there") + "): " + res.endReason;
+            return r;
+        }
+    }
+    return r;
+}
+
+}  // namespace
+
+void requestMeasurements(const Scenario& scenario, SimOptions& options) {
+    constexpr double kWhole = std::numeric_limits<double>::max();
+    for (const Expectation& e : scenario.expectations) {
+        if (e.kind == ExpectKind::Panel || e.kind == ExpectKind::Sound)
+            options.probes.push_back({e.kind == ExpectKind::Sound, e.index, e.atMs, e.location});
+        if (e.kind == ExpectKind::MaxSpeed)
+            options.speedStretches.push_back({e.from.value_or(-kWhole), e.to.value_or(kWhole)});
+    }
+}
+
+std::vector<ExpectationResult> checkExpectations(const Scenario& scenario,
+                                                 const RunResult& result) {
+    std::vector<ExpectationResult> out;
+    for (std::size_t i = 0; i < scenario.stations.size() && i < result.stations.size(); ++i) {
+        const StationPlacement& p = scenario.stations[i];
+        const StationResult& st = result.stations[i];
+        if (!p.expectStop.value_or(scenario.run.expectStops)) continue;
+        if (st.origin || st.outcome == "behind the start") continue;
+        const bool explicitly = std::any_of(
+            scenario.expectations.begin(), scenario.expectations.end(),
+            [&](const Expectation& e) { return e.kind == ExpectKind::Stop && e.station == p.name; });
+        if (explicitly) continue;
+        out.push_back(stopResult(st, p.tolerance));
+    }
+    std::size_t probe = 0;
+    std::size_t stretch = 0;
+    for (const Expectation& e : scenario.expectations)
+        out.push_back(check(e, scenario, result, probe, stretch));
+    return out;
+}
+
+std::size_t failedCount(const std::vector<ExpectationResult>& results) {
+    return static_cast<std::size_t>(std::count_if(
+        results.begin(), results.end(), [](const ExpectationResult& r) { return !r.passed; }));
+}
+
+std::string expectationText(const std::vector<ExpectationResult>& results, bool failedOnly) {
+    const std::size_t failed = failedCount(results);
+    if (results.empty() || (failedOnly && failed == 0)) return "";
+    std::string s = "Expectations: " + std::to_string(results.size() - failed) + " passed, " +
+                    std::to_string(failed) + " failed\n";
+    for (const ExpectationResult& r : results) {
+        if (failedOnly && r.passed) continue;
+        s += r.passed ? "  passed  " : "  FAILED  ";
+        s += r.line > 0 ? "line " + std::to_string(r.line) + ": " : "every station: ";
+        s += r.description + ": " + r.measured + "\n";
+    }
+    return s;
+}
+
+}  // namespace tovrin::sim
