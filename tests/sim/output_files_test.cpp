@@ -130,7 +130,7 @@ TEST(OutputFile, AFifoIsWrittenInPlace) {
     }
     reader.join();
     EXPECT_EQ(received, "rows\n");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"pipe"});
@@ -144,9 +144,8 @@ TEST(OutputFile, DashIsStandardOutputAndATargetThatCannotBeWrittenSaysWhy) {
         std::string path, error;
     };
     const std::vector<Case> cases = {
-        {(dir / "none" / "t.csv").string(),
-         "cannot write " + (dir / "none" / "t.csv").string() + ": there is no folder " +
-             (dir / "none").string()},
+        {(dir / "none" / "t.csv").string(), "cannot write " + (dir / "none" / "t.csv").string() +
+                                                ": there is no folder " + (dir / "none").string()},
         {dir.path().string(), "cannot write " + dir.path().string() + ": it is a folder"},
     };
     for (const Case& c : cases) {
@@ -228,6 +227,202 @@ TEST(InstalledLibrary, HandsOverTheDebugLogBeforeItsFolderIsRemoved) {
                              [&](const fs::path&) { called = true; });
     }
     EXPECT_FALSE(called);
+}
+
+// The program itself, against the stand-in plug-in unless a case needs the real one.
+std::string sim(const std::string& args, const char* plugin = TOVRIN_FAKE_PLUGIN) {
+    return std::string(TOVRIN_SIM_EXE) + " --plugin " + plugin + " " + args;
+}
+
+const std::string kRun = test::scenarioText("[run]\nduration = 5\n");
+
+TEST(SimOutputs, AnOutputThatWouldReplaceAnInputOrAnotherOutputIsRefusedAndNothingChanges) {
+    TempDir dir;
+    const std::string s = (dir / "s.toml").string(), ini = (dir / "Ats.ini").string(),
+                      plugin = (dir / "plugin.so").string();
+    writeFile(s, kRun + "[ats_ini]\nfile = \"Ats.ini\"\n");
+    writeFile(ini, "[FileVersion]\nValue=50\n");
+    fs::copy_file(TOVRIN_FAKE_PLUGIN, plugin);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"--trace " + s, "--trace " + s + " names the scenario " + s},
+        {"--report " + (dir / "." / "s.toml").string(), "names the scenario " + s},
+        {"--trace " + ini, "--trace " + ini + " names its Ats.ini " + ini},
+        {"--debug-log " + plugin, "--debug-log " + plugin + " names the plug-in " + plugin},
+        {"--trace " + (dir / "x").string() + " --report " + (dir / "sub" / ".." / "x").string(),
+         "names the same file as --trace " + (dir / "x").string()},
+        {"--trace " + (dir / "t.csv").string() + " --json " + (dir / "t.csv").string(),
+         "--json " + (dir / "t.csv").string() + " names the same file as --trace"},
+    };
+    fs::create_directory(dir / "sub");
+    const std::vector<std::string> before = namesIn(dir.path());
+    for (const auto& [args, message] : cases) {
+        EXPECT_EQ(test::runProgram(sim(s + " " + args, plugin.c_str()), dir / "sub" / "out",
+                                   dir / "sub" / "err"),
+                  2)
+            << args;
+        EXPECT_NE(readFile(dir / "sub" / "err").find(message), std::string::npos)
+            << readFile(dir / "sub" / "err");
+        EXPECT_EQ(namesIn(dir.path()), before) << args;
+        EXPECT_EQ(readFile(s), kRun + "[ats_ini]\nfile = \"Ats.ini\"\n");
+        EXPECT_EQ(readFile(ini), "[FileVersion]\nValue=50\n");
+        EXPECT_EQ(fs::file_size(plugin), fs::file_size(TOVRIN_FAKE_PLUGIN));
+    }
+}
+
+TEST(SimOutputs, LinksFifosAndStandardOutputAreWrittenAsTheyAre) {
+    TempDir dir;
+    const std::string s = (dir / "s.toml").string();
+    writeFile(s, kRun);
+    const std::string header = "frame,time_ms,";
+
+    fs::create_directory(dir / "real");
+    fs::create_symlink("real/t.csv", dir / "link.csv");
+    ASSERT_EQ(test::runProgram(sim(s + " --trace " + (dir / "link.csv").string()), dir / "out",
+                               dir / "err"),
+              0)
+        << readFile(dir / "err");
+    EXPECT_TRUE(fs::is_symlink(dir / "link.csv"));
+    EXPECT_EQ(readFile(dir / "real" / "t.csv").rfind(header, 0), 0u);
+
+    // "-" and /dev/stdout (here a file the shell opened) both write into standard output as
+    // it stands; the summary moves to standard error.
+    for (const char* target : {"-", "/dev/stdout"}) {
+        writeFile(dir / "out", "");
+        struct stat was {};
+        ::stat((dir / "out").c_str(), &was);
+        ASSERT_EQ(test::runProgram(sim(s + " --trace " + target), dir / "out", dir / "err"), 0)
+            << readFile(dir / "err");
+        struct stat now {};
+        ::stat((dir / "out").c_str(), &now);
+        EXPECT_EQ(now.st_ino, was.st_ino) << target;
+        const std::string written = readFile(dir / "out");
+        EXPECT_EQ(written.rfind(header, 0), 0u) << target;
+        EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1 + 5 * 60 + 1) << target;
+        EXPECT_NE(readFile(dir / "err").find("Top speed"), std::string::npos) << target;
+    }
+
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    ASSERT_EQ(test::runProgram("(cat " + (dir / "fifo").string() + " >" + (dir / "got").string() +
+                                   " & " + sim(s + " --trace " + (dir / "fifo").string()) +
+                                   "; s=$?; wait; exit $s)",
+                               dir / "out", dir / "err"),
+              0)
+        << readFile(dir / "err");
+    EXPECT_EQ(readFile(dir / "got").rfind(header, 0), 0u);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A long run is stopped by a signal while its trace grows: the process ends by that signal
+// (a shell's 130 or 143), and neither the temporary output files nor the folder with the
+// copied plug-in remain.
+TEST(SimOutputs, ASignalEndsTheRunByItselfAndLeavesNoFilesBehind) {
+    for (const int sig : {SIGINT, SIGTERM}) {
+        TempDir dir;
+        fs::create_directory(dir / "tmp");
+        fs::create_directory(dir / "out");
+        writeFile(dir / "s.toml", test::scenarioText("[run]\nduration = 864000\n"));
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+            const std::string trace = (dir / "out" / "t.csv").string(),
+                              report = (dir / "out" / "r.html").string(),
+                              scenario = (dir / "s.toml").string();
+            ::execl(TOVRIN_SIM_EXE, TOVRIN_SIM_EXE, "--plugin", TOVRIN_FAKE_PLUGIN,
+                    scenario.c_str(), "--trace", trace.c_str(), "--report", report.c_str(),
+                    "--allow-large-output", "-q", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // Until the run is under way: the trace's temporary file holds a megabyte.
+        bool running = false;
+        for (int wait = 0; wait < 1000 && !running; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(dir / "out", ec))
+                running = running || (e.path().filename().string().rfind("t.csv.part-", 0) == 0 &&
+                                      e.file_size(ec) > 1'000'000);
+        }
+        EXPECT_TRUE(running);
+        EXPECT_EQ(namesIn(dir / "tmp").size(), 1u);  // the plug-in's folder
+        ::kill(pid, sig);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), sig);
+        EXPECT_EQ(namesIn(dir / "out"), std::vector<std::string>{}) << sig;
+        EXPECT_EQ(namesIn(dir / "tmp"), std::vector<std::string>{}) << sig;
+    }
+}
+
+TEST(SimInputs, AnInputThatCannotBeReadIsNamedWithTheReason) {
+    TempDir dir;
+    writeFile(dir / "dot.toml", kRun + "[ats_ini]\nfile = \".\"\n");
+    writeFile(dir / "missing.toml", kRun + "[ats_ini]\nfile = \"none.ini\"\n");
+    writeFile(dir / "locked.toml", kRun);
+    fs::permissions(dir / "locked.toml", fs::perms::none);
+    // As an ordinary user: the superuser reads a file whatever its permissions say.
+    const std::string asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {sim((dir / "none.toml").string()),
+         (dir / "none.toml").string() + ": cannot open the scenario file: there is no such file"},
+        {asUser + sim((dir / "locked.toml").string()),
+         (dir / "locked.toml").string() + ": cannot open the scenario file: permission denied"},
+        {sim((dir / "dot.toml").string()),
+         "field 'ats_ini.file': cannot read " + dir.path().string() + "/.: it is a folder"},
+        {sim((dir / "missing.toml").string()), "field 'ats_ini.file': cannot read " +
+                                                   (dir / "none.ini").string() +
+                                                   ": there is no such file"},
+    };
+    for (const auto& [command, message] : cases) {
+        EXPECT_EQ(test::runProgram(command, dir / "out", dir / "err"), 2) << command;
+        EXPECT_NE(readFile(dir / "err").find(message), std::string::npos) << readFile(dir / "err");
+    }
+}
+
+TEST(SimOutputs, TheDebugLogIsKeptWhereAsked) {
+    TempDir dir;
+    writeFile(dir / "debug.toml", kRun + "[ats_ini.Developer]\nDebug = 1\n");
+    writeFile(dir / "quiet.toml", kRun);
+    const std::string log = (dir / "debug.log").string();
+    ASSERT_EQ(test::runProgram(
+                  sim((dir / "debug.toml").string() + " -q --debug-log " + log, TOVRIN_PLUGIN_PATH),
+                  dir / "out", dir / "err"),
+              0)
+        << readFile(dir / "err");
+    EXPECT_EQ(readFile(log).rfind("init,", 0), 0u) << readFile(log);
+
+    // Without Developer.Debug there is nothing to keep: a warning, and no file.
+    fs::remove(log);
+    ASSERT_EQ(test::runProgram(
+                  sim((dir / "quiet.toml").string() + " -q --debug-log " + log, TOVRIN_PLUGIN_PATH),
+                  dir / "out", dir / "err"),
+              0);
+    EXPECT_NE(readFile(dir / "err").find("the plug-in wrote no debug.log"), std::string::npos);
+    EXPECT_FALSE(fs::exists(log));
+}
+
+// A trace of 864 million frames is refused before the run; the option lets it be written,
+// here by a run that ends long before its duration.
+TEST(SimOutputs, ATraceOfGigabytesNeedsTheOption) {
+    TempDir dir;
+    const std::string s = (dir / "s.toml").string(), trace = (dir / "t.csv").string();
+    writeFile(s, test::scenarioText("[run]\nduration = 864000\nfps = 1000\nend_location = 20\n"
+                                    "[auto_driver]\nspeed = 40\n"));
+    EXPECT_EQ(test::runProgram(sim(s + " --trace " + trace), dir / "out", dir / "err"), 2);
+    EXPECT_NE(
+        readFile(dir / "err").find("--trace " + trace + ": the trace would be up to 110.6 GB"),
+        std::string::npos)
+        << readFile(dir / "err");
+    EXPECT_NE(readFile(dir / "err").find("--allow-large-output"), std::string::npos);
+    EXPECT_FALSE(fs::exists(trace));
+
+    ASSERT_EQ(test::runProgram(sim(s + " --trace " + trace + " --allow-large-output"), dir / "out",
+                               dir / "err"),
+              0)
+        << readFile(dir / "err");
+    EXPECT_GT(test::readTrace(trace).rows.size(), 100u);
 }
 
 }  // namespace
