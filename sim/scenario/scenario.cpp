@@ -570,7 +570,10 @@ constexpr KindInfo kKinds[] = {
 
 std::string kindList() {
     std::string out;
-    for (const KindInfo& k : kKinds) out += (out.empty() ? "" : ", ") + std::string(k.name);
+    for (const KindInfo& k : kKinds) {
+        if (!out.empty()) out += ", ";
+        out += k.name;
+    }
     return out;
 }
 
