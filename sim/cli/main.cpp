@@ -54,8 +54,8 @@ int printVersion(const std::string& pluginPath) {
         return kExitFailure;
     }
     const int v = plugin.getPluginVersion();
-    std::printf("plug-in:    %s, interface version %d.%d (0x%08X)\n", pluginPath.c_str(),
-                v >> 16, v & 0xFFFF, static_cast<unsigned>(v));
+    std::printf("plug-in:    %s, interface version %d.%d (0x%08X)\n", pluginPath.c_str(), v >> 16,
+                v & 0xFFFF, static_cast<unsigned>(v));
     return 0;
 }
 
@@ -98,9 +98,12 @@ int main(int argc, char** argv) {
                  "print no summary (and no passed scenarios), only what failed");
     app.add_flag("--version", version, "print the version and the plug-in's version");
     app.footer(
-        "\nExit status: 0 ran and every expectation passed; 1 the plug-in could not run or an "
-        "output\nnot be written; 2 bad input (a scenario or the command line); 3 an "
-        "expectation failed.\nWith several scenarios, the worst of them: 1, then 2, then 3.\n\n"
+        "\nExit status:\n"
+        "  0  ran, and every expectation passed\n"
+        "  1  the plug-in could not run, or an output could not be written\n"
+        "  2  bad input (a scenario, an Ats.ini it names, or the command line)\n"
+        "  3  an expectation failed\n"
+        "With several scenarios, the worst of them: 1, then 2, then 3.\n\n"
         "tovrin-sim check-ini PATH checks an Ats.ini without running anything.\n"
         "docs/simulator.md describes the scenario file, its expectations and the outputs;\n"
         "docs/configuration.md the Ats.ini check.\n");
@@ -125,8 +128,8 @@ int main(int argc, char** argv) {
     // An output written to standard output ("-") keeps it to itself: the summary goes to
     // standard error instead.
     std::FILE* out = stdout;
-    for (const std::string* path : {&options.tracePath, &options.reportPath,
-                                    &options.debugLogPath, &options.junitPath, &options.jsonPath}) {
+    for (const std::string* path : {&options.tracePath, &options.reportPath, &options.debugLogPath,
+                                    &options.junitPath, &options.jsonPath}) {
         if (!path->empty() && resolveOutput(*path).kind == OutputKind::StandardOutput) out = stderr;
     }
     return runBatch(scenarios, options, out, stderr);

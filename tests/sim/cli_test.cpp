@@ -102,15 +102,17 @@ TEST(SimProgram, HelpListsTheExitStatusesAndVersionNamesThePlugInsVersion) {
     TempDir dir;
     ASSERT_EQ(runProgram(std::string(TOVRIN_SIM_EXE) + " --help", dir / "out", dir / "err"), 0);
     const std::string help = readFile(dir / "out");
-    for (const char* s : {"0 ran and every expectation passed", "1 the plug-in could not run",
-                          "2 bad input", "3 an expectation failed", "docs/simulator.md", "--junit",
-                          "--json", "-j,--jobs"})
+    for (const char* s :
+         {"0  ran, and every expectation passed", "1  the plug-in could not run", "2  bad input",
+          "3  an expectation failed", "docs/simulator.md", "--junit", "--json", "-j,--jobs"})
         EXPECT_NE(help.find(s), std::string::npos) << s;
     ASSERT_EQ(runProgram(sim("--version"), dir / "out", dir / "err"), 0);
-    EXPECT_EQ(readFile(dir / "out"), std::string("tovrin-sim 1.0\nplug-in:    ") + TOVRIN_FAKE_PLUGIN +
+    EXPECT_EQ(readFile(dir / "out"), std::string("tovrin-sim 1.0\nplug-in:    ") +
+                                         TOVRIN_FAKE_PLUGIN +
                                          ", interface version 2.0 (0x00020000)\n");
-    EXPECT_EQ(runProgram(std::string(TOVRIN_SIM_EXE) + " --version --plugin " + (dir / "none.so").string(),
-                         dir / "out", dir / "err"),
+    EXPECT_EQ(runProgram(
+                  std::string(TOVRIN_SIM_EXE) + " --version --plugin " + (dir / "none.so").string(),
+                  dir / "out", dir / "err"),
               1);
     EXPECT_NE(readFile(dir / "out").find("cannot be loaded"), std::string::npos);
     EXPECT_EQ(runProgram(std::string(TOVRIN_SIM_EXE), dir / "out", dir / "err"), 2);
