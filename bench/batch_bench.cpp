@@ -1,16 +1,15 @@
 // Scenarios per second of tovrin-sim's parallel runner: 64 one-hour drives through the built
 // plug-in on all cores, each with its own copy of the library, as `tovrin-sim DIR` runs them.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <algorithm>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 #include "cli/batch.h"
 #include "long_drive.h"
@@ -24,7 +23,8 @@ constexpr int kScenarios = 64;
 // The scenario files, in a folder of their own for the run's life.
 class ScenarioFolder {
   public:
-    ScenarioFolder() : dir_(fs::temp_directory_path() / ("tovrin-batch-bench-" + std::to_string(::getpid()))) {
+    ScenarioFolder()
+        : dir_(fs::temp_directory_path() / ("tovrin-batch-bench-" + std::to_string(::getpid()))) {
         fs::create_directories(dir_);
         const std::string text = tovrin::bench::longDrive();
         for (int i = 0; i < kScenarios; ++i) {

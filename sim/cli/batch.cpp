@@ -12,9 +12,9 @@
 #include <thread>
 
 #include "cli/scenario_job.h"
-#include "output/output_file.h"
 #include "output/json_writer.h"
 #include "output/junit_writer.h"
+#include "output/output_file.h"
 #include "scenario/scenario.h"
 
 namespace tovrin::sim {
@@ -94,8 +94,8 @@ class ProgressLine {
             line = buf + rate(fps);
         } else {
             line = std::to_string(done) + " of " + std::to_string(slots.size()) + " done, " +
-                   std::to_string(running) + " running, " + std::to_string(frames) +
-                   " frames, " + rate(fps);
+                   std::to_string(running) + " running, " + std::to_string(frames) + " frames, " +
+                   rate(fps);
         }
         std::fprintf(err_, "\r%s\x1b[K", line.c_str());
         std::fflush(err_);
@@ -189,10 +189,10 @@ void printVerdict(const JobResult& job, bool quiet, std::FILE* out) {
                      o.expectations.size());
         for (const ExpectationResult& e : o.expectations) {
             if (e.passed) continue;
-            std::fprintf(out, "          %s%s: %s\n",
-                         e.line > 0 ? ("line " + std::to_string(e.line) + ": ").c_str()
-                                    : "every station: ",
-                         e.description.c_str(), e.measured.c_str());
+            std::fprintf(
+                out, "          %s%s: %s\n",
+                e.line > 0 ? ("line " + std::to_string(e.line) + ": ").c_str() : "every station: ",
+                e.description.c_str(), e.measured.c_str());
         }
     } else {
         std::fprintf(out, "ERROR   %s (exit status %d): %s\n", o.path.c_str(), o.status,
@@ -255,8 +255,8 @@ std::vector<std::string> expandScenarioPaths(const std::vector<std::string>& giv
     return out;
 }
 
-int runBatch(const std::vector<std::string>& scenarios, const BatchOptions& options,
-             std::FILE* out, std::FILE* err) {
+int runBatch(const std::vector<std::string>& scenarios, const BatchOptions& options, std::FILE* out,
+             std::FILE* err) {
     const bool single = scenarios.size() == 1;
     if (!single && !prepareOutputFolders(scenarios, options, err)) return kExitBadInput;
     if (!outputsClearOfInputs(scenarios, options, err)) return kExitBadInput;
@@ -274,9 +274,12 @@ int runBatch(const std::vector<std::string>& scenarios, const BatchOptions& opti
             Slot& slot = *slots[i];
             JobOptions job;
             job.pluginPath = options.pluginPath;
-            job.tracePath = single ? options.tracePath : outputIn(options.tracePath, scenarios[i], ".csv");
-            job.reportPath = single ? options.reportPath : outputIn(options.reportPath, scenarios[i], ".html");
-            job.debugLogPath = single ? options.debugLogPath : outputIn(options.debugLogPath, scenarios[i], ".log");
+            job.tracePath =
+                single ? options.tracePath : outputIn(options.tracePath, scenarios[i], ".csv");
+            job.reportPath =
+                single ? options.reportPath : outputIn(options.reportPath, scenarios[i], ".html");
+            job.debugLogPath = single ? options.debugLogPath
+                                      : outputIn(options.debugLogPath, scenarios[i], ".log");
             job.allowLargeOutput = options.allowLargeOutput;
             job.progress = &slot.progress;
             slot.running = true;
@@ -319,7 +322,7 @@ int runBatch(const std::vector<std::string>& scenarios, const BatchOptions& opti
                 }
                 std::fflush(out);
                 status = worstStatus(status, r.outcome.status);
-                (r.outcome.status == kExitPassed ? passed
+                (r.outcome.status == kExitPassed               ? passed
                  : r.outcome.status == kExitExpectationsFailed ? failed
                                                                : errors)++;
                 // Only the JSON file needs a run's figures once its verdict is out.

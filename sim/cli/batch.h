@@ -30,7 +30,7 @@ std::vector<std::string> expandScenarioPaths(const std::vector<std::string>& giv
 
 // Runs the scenarios and returns the call's exit status. One scenario prints its summary and
 // its expectations; several print one verdict line each and a total.
-int runBatch(const std::vector<std::string>& scenarios, const BatchOptions& options,
-             std::FILE* out, std::FILE* err);
+int runBatch(const std::vector<std::string>& scenarios, const BatchOptions& options, std::FILE* out,
+             std::FILE* err);
 
 }  // namespace tovrin::sim

@@ -144,8 +144,7 @@ JobResult runScenarioJob(const std::string& scenarioPath, const JobOptions& opti
     try {
         openOutputs(options, outputs);
         {
-            InstalledLibrary library(options.pluginPath, scenario.atsIni,
-                                     debugLogKeeper(outputs));
+            InstalledLibrary library(options.pluginPath, scenario.atsIni, debugLogKeeper(outputs));
             std::optional<TraceWriter> traceWriter;
             SimOptions sim;
             sim.keepSamples = outputs.report != nullptr;
@@ -190,8 +189,7 @@ JobResult runScenarioJob(const std::string& scenarioPath, const JobOptions& opti
     job.summary = summaryText(*out.result);
     job.expectations = expectationText(out.expectations, false);
     job.failedExpectations = expectationText(out.expectations, true);
-    out.seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return job;
 }
 

@@ -12,9 +12,9 @@ namespace tovrin::sim {
 
 struct JobOptions {
     std::string pluginPath;
-    std::string tracePath;   // empty: no trace
-    std::string reportPath;  // empty: no report
-    std::string debugLogPath;  // empty: the plug-in's debug.log goes with its folder
+    std::string tracePath;          // empty: no trace
+    std::string reportPath;         // empty: no report
+    std::string debugLogPath;       // empty: the plug-in's debug.log goes with its folder
     bool allowLargeOutput = false;  // no size limit on the trace and the report
     // Where warnings and the message that stops the job go, as they arise.
     std::FILE* diagnostics = stderr;
@@ -25,7 +25,7 @@ struct JobResult {
     ScenarioOutcome outcome;
     // The summary and the expectations (empty when the scenario did not run).
     std::string summary;
-    std::string expectations;       // all of them
+    std::string expectations;        // all of them
     std::string failedExpectations;  // only those that failed
 };
 

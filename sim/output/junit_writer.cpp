@@ -12,13 +12,27 @@ std::string xml(const std::string& s) {
     std::string out;
     for (const char c : s) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            case '\n': out += "&#10;"; break;
-            case '\t': out += "&#9;"; break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            case '\n':
+                out += "&#10;";
+                break;
+            case '\t':
+                out += "&#9;";
+                break;
             default:
                 out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
         }
@@ -49,8 +63,8 @@ std::string junitXml(const std::vector<ScenarioOutcome>& outcomes) {
         total += o.seconds;
         suites += "  <testsuite name=\"" + xml(o.title) + "\" file=\"" + xml(o.path) +
                   "\" tests=\"" + std::to_string(n) + "\" failures=\"" + std::to_string(failed) +
-                  "\" errors=\"" + std::to_string(ran ? 0 : 1) + "\" time=\"" +
-                  seconds(o.seconds) + "\">\n";
+                  "\" errors=\"" + std::to_string(ran ? 0 : 1) + "\" time=\"" + seconds(o.seconds) +
+                  "\">\n";
         if (!ran) {
             suites += "    <testcase classname=\"" + xml(className) + "\" name=\"run\">\n" +
                       "      <error message=\"" + xml(o.error) + "\" type=\"exit status " +
@@ -63,7 +77,8 @@ std::string junitXml(const std::vector<ScenarioOutcome>& outcomes) {
             suites += "    <testcase classname=\"" + xml(className) + "\" name=\"" + xml(name) +
                       "\" time=\"0\"";
             if (e.passed) {
-                suites += ">\n      <system-out>" + xml(e.measured) + "</system-out>\n    </testcase>\n";
+                suites +=
+                    ">\n      <system-out>" + xml(e.measured) + "</system-out>\n    </testcase>\n";
             } else {
                 suites += ">\n      <failure message=\"" + xml(e.measured) + "\" type=\"" +
                           xml(e.kind) + "\">expected " + xml(e.description) + "; measured " +

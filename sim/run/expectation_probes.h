@@ -17,8 +17,10 @@ class ExpectationProbes {
 
     // After a frame's Elapse.
     void observe(const Moment& now, const HandleCommand& command, const HostCalls& host) {
-        const bool pluginEmergency = command.brake >= emergencyNotch_ && host.brake() < emergencyNotch_;
-        if (pluginEmergency && !emergency_) emergencies_.push_back({now.timeMs, now.location, now.speed});
+        const bool pluginEmergency =
+            command.brake >= emergencyNotch_ && host.brake() < emergencyNotch_;
+        if (pluginEmergency && !emergency_)
+            emergencies_.push_back({now.timeMs, now.location, now.speed});
         emergency_ = pluginEmergency;
         if (active_) observeAsked(now, host);
     }

@@ -543,8 +543,8 @@ void refuseSamePlace(const std::vector<Placement>& placed, const toml::array& ta
         const toml::node& n = *tables.get(i)->as_table()->get("location");
         failAt(file, n, indexed(name, i) + ".location",
                what + " at " + numberText(placed[i].location) + " m as " +
-                   indexed(name, it->second) + " (line " +
-                   std::to_string(placed[it->second].line) + "); move one of them");
+                   indexed(name, it->second) + " (line " + std::to_string(placed[it->second].line) +
+                   "); move one of them");
     }
 }
 
@@ -611,9 +611,9 @@ Expectation readExpectation(TableReader& r, const Scenario& sc) {
         case ExpectKind::Stop: {
             const auto name = r.text("station");
             if (!name) r.fail(nullptr, "station", "missing: the name of the station");
-            const auto matches = std::count_if(
-                sc.stations.begin(), sc.stations.end(),
-                [&](const StationPlacement& p) { return p.name == *name; });
+            const auto matches =
+                std::count_if(sc.stations.begin(), sc.stations.end(),
+                              [&](const StationPlacement& p) { return p.name == *name; });
             if (matches != 1)
                 r.fail(r.node("station"), "station",
                        matches == 0 ? "no station is named \"" + *name + "\""
@@ -638,8 +638,10 @@ Expectation readExpectation(TableReader& r, const Scenario& sc) {
                 const std::vector<std::string> names = reasonNames(~0u);
                 if (std::find(names.begin(), names.end(), *why) == names.end()) {
                     std::string list;
-                    for (const std::string& n : names) list += (list.empty() ? "\"" : ", \"") + n + "\"";
-                    r.fail(r.node("reason"), "reason", "unknown reason \"" + *why + "\"; one of " + list);
+                    for (const std::string& n : names)
+                        list += (list.empty() ? "\"" : ", \"") + n + "\"";
+                    r.fail(r.node("reason"), "reason",
+                           "unknown reason \"" + *why + "\"; one of " + list);
                 }
                 e.reason = *why;
             }

@@ -102,7 +102,7 @@ struct StationPlacement {
     double tolerance = 2.0;  // m either side within which the doors open
     double dwellS = 20.0;
     std::optional<std::int32_t> departureMs;  // time of day before which doors stay open
-    double window = 50.0;  // m either side in which a stand counts as a stop here
+    double window = 50.0;            // m either side in which a stand counts as a stop here
     std::optional<bool> expectStop;  // overrides [run] expect_stops for this station
     int line = 0;
 };
@@ -125,7 +125,7 @@ struct AutoDriverSettings {
     bool enabled = false;
     double speed = 60.0;  // km/h to hold
     bool stopAtStations = true;
-    double planDeceleration = 2.5;  // km/h/s planned for station stops
+    double planDeceleration = 2.5;     // km/h/s planned for station stops
     bool acknowledgeVigilance = true;  // answers the vigilance device's warning with key 2
 };
 
@@ -151,9 +151,9 @@ struct Expectation {
     std::string kindName;  // as written ("no_emergency_brake")
     int line = 0;
     int column = 0;
-    std::string station;               // Stop
-    std::optional<double> tolerance;   // Stop: instead of the station's own
-    std::optional<double> from;        // a stretch of the line (m)
+    std::string station;              // Stop
+    std::optional<double> tolerance;  // Stop: instead of the station's own
+    std::optional<double> from;       // a stretch of the line (m)
     std::optional<double> to;
     std::optional<int> count;          // exactly this often; none: at least once
     double maxSpeed = 0.0;             // MaxSpeed (km/h)

@@ -45,8 +45,8 @@ bool countPasses(const Expectation& e, int n) { return e.count ? n == *e.count :
 ExpectationResult stopResult(const StationResult& st, double tolerance) {
     ExpectationResult r;
     r.kind = "stop";
-    r.description = "stop at " + st.name + fmt(" (%.1f m)", st.stopPoint) +
-                    fmt(" within %g m", tolerance);
+    r.description =
+        "stop at " + st.name + fmt(" (%.1f m)", st.stopPoint) + fmt(" within %g m", tolerance);
     if (st.origin) {
         r.passed = true;
         r.measured = "the run started here with the doors open";
@@ -76,8 +76,9 @@ ExpectationResult check(const Expectation& e, const Scenario& sc, const RunResul
     switch (e.kind) {
         case ExpectKind::Stop: {
             const StationResult* st = stationNamed(res, e.station);
-            const auto it = std::find_if(sc.stations.begin(), sc.stations.end(),
-                                         [&](const StationPlacement& p) { return p.name == e.station; });
+            const auto it =
+                std::find_if(sc.stations.begin(), sc.stations.end(),
+                             [&](const StationPlacement& p) { return p.name == e.station; });
             r = stopResult(*st, e.tolerance.value_or(it->tolerance));
             r.kind = e.kindName;
             r.line = e.line;
@@ -93,7 +94,9 @@ ExpectationResult check(const Expectation& e, const Scenario& sc, const RunResul
             }
             r.value = n;
             r.passed = countPasses(e, n);
-            r.measured = n == 0 ? "none" : times(n) + ", first at " + place(first->timeMs, first->location) + fmt(", %.1f km/h", std::fabs(first->speed));
+            r.measured = n == 0 ? "none"
+                                : times(n) + ", first at " + place(first->timeMs, first->location) +
+                                      fmt(", %.1f km/h", std::fabs(first->speed));
             return r;
         }
         case ExpectKind::MaxSpeed: {
@@ -105,7 +108,8 @@ ExpectationResult check(const Expectation& e, const Scenario& sc, const RunResul
             }
             r.value = v.topSpeed;
             r.passed = v.topSpeed <= e.maxSpeed + 1e-9;
-            r.measured = fmt("top speed %.1f km/h", v.topSpeed) + " at " + place(v.timeMs, v.location);
+            r.measured =
+                fmt("top speed %.1f km/h", v.topSpeed) + " at " + place(v.timeMs, v.location);
             return r;
         }
         case ExpectKind::Intervention: {
@@ -123,7 +127,9 @@ ExpectationResult check(const Expectation& e, const Scenario& sc, const RunResul
             }
             r.value = n;
             r.passed = countPasses(e, n);
-            r.measured = n == 0 ? "none" : times(n) + ", first " + first->what + " at " + place(first->startMs, first->startLocation);
+            r.measured = n == 0 ? "none"
+                                : times(n) + ", first " + first->what + " at " +
+                                      place(first->startMs, first->startLocation);
             if (n > 0 && e.reason.empty()) {
                 std::string why;
                 for (const std::string& w : first->reasons) why += (why.empty() ? "" : ", ") + w;
@@ -146,23 +152,28 @@ ExpectationResult check(const Expectation& e, const Scenario& sc, const RunResul
             r.value = n;
             r.passed = countPasses(e, n);
             r.measured = n == 0 ? "never sounded"
-                                : "sounded " + times(n) + ", first " + (e.alarmSound < 0 ? first->name + " " : "") + "at " + place(first->firstMs, first->firstLocation);
+                                : "sounded " + times(n) + ", first " +
+                                      (e.alarmSound < 0 ? first->name + " " : "") + "at " +
+                                      place(first->firstMs, first->firstLocation);
             return r;
         }
         case ExpectKind::Panel:
         case ExpectKind::Sound: {
-            const std::string entry = (e.kind == ExpectKind::Panel ? "panel " : "sound ") + std::to_string(e.index);
+            const std::string entry =
+                (e.kind == ExpectKind::Panel ? "panel " : "sound ") + std::to_string(e.index);
             const std::string when = e.atMs ? " at " + formatTimeOfDay(sc.run.startTimeMs + *e.atMs)
                                             : fmt(" at %g m", *e.location);
             r.description = entry + " = " + std::to_string(e.value) + when;
             const ProbeReading& p = res.probeReadings.at(probe++);
             if (!p.reached) {
-                r.measured = e.atMs ? "the run ended before that time" : "the train never reached that point";
+                r.measured = e.atMs ? "the run ended before that time"
+                                    : "the train never reached that point";
                 return r;
             }
             r.value = p.value;
             r.passed = p.value == e.value;
-            r.measured = entry + " = " + std::to_string(p.value) + " at " + place(p.timeMs, p.location);
+            r.measured =
+                entry + " = " + std::to_string(p.value) + " at " + place(p.timeMs, p.location);
             return r;
         }
         case ExpectKind::EndsAtLastStop: {
@@ -178,7 +189,11 @@ ExpectationResult check(const Expectation& e, const Scenario& sc, const RunResul
             r.value = res.endLocation - last->stopPoint;
             r.passed = last->doorsOpened && !last->origin &&
                        std::fabs(res.endLocation - last->stopPoint) <= last->tolerance;
-            r.measured = fmt("ended at %.1f m", res.endLocation) + fmt(" (%+.2f m from the stop point", res.endLocation - last->stopPoint) + (last->doorsOpened && !last->origin ? ", doors opened" : ", doors not opened there") + "): " + res.endReason;
+            r.measured = fmt("ended at %.1f m", res.endLocation) +
+                         fmt(" (%+.2f m from the stop point", res.endLocation - last->stopPoint) +
+                         (last->doorsOpened && !last->origin ? ", doors opened"
+                                                             : ", doors not opened there") +
+                         "): " + res.endReason;
             return r;
         }
     }
@@ -206,8 +221,9 @@ std::vector<ExpectationResult> checkExpectations(const Scenario& scenario,
         if (!p.expectStop.value_or(scenario.run.expectStops)) continue;
         if (st.origin || st.outcome == "behind the start") continue;
         const bool explicitly = std::any_of(
-            scenario.expectations.begin(), scenario.expectations.end(),
-            [&](const Expectation& e) { return e.kind == ExpectKind::Stop && e.station == p.name; });
+            scenario.expectations.begin(), scenario.expectations.end(), [&](const Expectation& e) {
+                return e.kind == ExpectKind::Stop && e.station == p.name;
+            });
         if (explicitly) continue;
         out.push_back(stopResult(st, p.tolerance));
     }

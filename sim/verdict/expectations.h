@@ -26,8 +26,7 @@ void requestMeasurements(const Scenario& scenario, SimOptions& options);
 
 // The stations' default stops first, in the order of the line, then the [[expect]] tables in
 // file order. The run must have been made with the options requestMeasurements filled.
-std::vector<ExpectationResult> checkExpectations(const Scenario& scenario,
-                                                 const RunResult& result);
+std::vector<ExpectationResult> checkExpectations(const Scenario& scenario, const RunResult& result);
 
 std::size_t failedCount(const std::vector<ExpectationResult>& results);
 

@@ -31,7 +31,13 @@ struct ScenarioOutcome {
 // that could not run at all (1) outweighs one that could not be read (2), which outweighs
 // failed expectations (3).
 inline int worstStatus(int a, int b) {
-    auto rank = [](int s) { return s == kExitFailure ? 3 : s == kExitBadInput ? 2 : s == kExitExpectationsFailed ? 1 : s == 0 ? 0 : 4; };
+    auto rank = [](int s) {
+        return s == kExitFailure              ? 3
+               : s == kExitBadInput           ? 2
+               : s == kExitExpectationsFailed ? 1
+               : s == 0                       ? 0
+                                              : 4;
+    };
     return rank(a) >= rank(b) ? a : b;
 }
 

@@ -32,8 +32,10 @@ TEST(Batch, ParallelRunsGiveTheSameVerdictsAsSerialOnes) {
     const std::string args = std::string(TOVRIN_EXAMPLES_DIR) + " " +
                              (dir / "vigilance_failing.toml").string() + " " +
                              (dir / "unreadable.toml").string();
-    const int serial = runProgram(sim(TOVRIN_PLUGIN_PATH, "-j 1 " + args), dir / "out1", dir / "err1");
-    const int parallel = runProgram(sim(TOVRIN_PLUGIN_PATH, "-j 8 " + args), dir / "out8", dir / "err8");
+    const int serial =
+        runProgram(sim(TOVRIN_PLUGIN_PATH, "-j 1 " + args), dir / "out1", dir / "err1");
+    const int parallel =
+        runProgram(sim(TOVRIN_PLUGIN_PATH, "-j 8 " + args), dir / "out8", dir / "err8");
     EXPECT_EQ(serial, 2);  // a scenario that cannot be read outweighs a failed expectation
     EXPECT_EQ(parallel, serial);
     const std::string out = readFile(dir / "out1");
@@ -41,7 +43,8 @@ TEST(Batch, ParallelRunsGiveTheSameVerdictsAsSerialOnes) {
     EXPECT_EQ(readFile(dir / "err8"), readFile(dir / "err1"));
     std::vector<std::string> verdicts;
     std::smatch m;
-    for (auto it = out.cbegin(); std::regex_search(it, out.cend(), m, std::regex("(^|\n)(passed|FAILED|ERROR) +([^ \n:]+)"));
+    for (auto it = out.cbegin(); std::regex_search(
+             it, out.cend(), m, std::regex("(^|\n)(passed|FAILED|ERROR) +([^ \n:]+)"));
          it = m[0].second)
         verdicts.push_back(m[2].str() + " " + fs::path(m[3].str()).filename().string());
     EXPECT_EQ(verdicts, (std::vector<std::string>{
@@ -51,8 +54,11 @@ TEST(Batch, ParallelRunsGiveTheSameVerdictsAsSerialOnes) {
                             "passed speed_check_ats.toml", "passed vigilance_brake.toml",
                             "FAILED vigilance_failing.toml", "ERROR unreadable.toml"}))
         << out;
-    EXPECT_TRUE(std::regex_search(out, std::regex("FAILED  [^\n]*vigilance_failing.toml: 1 of 4 expectations failed\n"
-                                                  "          line \\d+: no emergency brake by the plug-in: 1 time, first at 14:01:25")))
+    EXPECT_TRUE(std::regex_search(
+        out,
+        std::regex(
+            "FAILED  [^\n]*vigilance_failing.toml: 1 of 4 expectations failed\n"
+            "          line \\d+: no emergency brake by the plug-in: 1 time, first at 14:01:25")))
         << out;
     EXPECT_NE(out.find("ERROR   " + (dir / "unreadable.toml").string() + " (exit status 2): "),
               std::string::npos);
@@ -66,19 +72,22 @@ TEST(Batch, FolderStandsForItsScenarioFilesSortedByName) {
     writeFile(dir / "set" / "a.toml", test::scenarioText(kShort));
     writeFile(dir / "set" / "notes.txt", "not a scenario");
     writeFile(dir / "set" / "sub" / "c.toml", test::scenarioText(kShort));
-    ASSERT_EQ(runProgram(sim(TOVRIN_FAKE_PLUGIN, (dir / "set").string()), dir / "out", dir / "err"), 0)
+    ASSERT_EQ(runProgram(sim(TOVRIN_FAKE_PLUGIN, (dir / "set").string()), dir / "out", dir / "err"),
+              0)
         << readFile(dir / "err");
     const std::string set = (dir / "set").string();
-    EXPECT_EQ(readFile(dir / "out"), "passed  " + set + "/a.toml (0 expectations)\npassed  " + set +
-                                         "/b.toml (0 expectations)\n2 scenarios: 2 passed, 0 failed, 0 not run\n");
+    EXPECT_EQ(readFile(dir / "out"),
+              "passed  " + set + "/a.toml (0 expectations)\npassed  " + set +
+                  "/b.toml (0 expectations)\n2 scenarios: 2 passed, 0 failed, 0 not run\n");
     // Quiet: only what did not pass, and the total.
     ASSERT_EQ(runProgram(sim(TOVRIN_FAKE_PLUGIN, "-q " + set), dir / "out", dir / "err"), 0);
     EXPECT_EQ(readFile(dir / "out"), "2 scenarios: 2 passed, 0 failed, 0 not run\n");
     // A folder without scenarios is a mistake, not a call that checks nothing.
     fs::create_directories(dir / "empty");
-    EXPECT_EQ(runProgram(sim(TOVRIN_FAKE_PLUGIN, (dir / "empty").string()), dir / "out", dir / "err"), 2);
-    EXPECT_EQ(readFile(dir / "err"),
-              "tovrin-sim: " + (dir / "empty").string() + ": the folder holds no scenario (*.toml) files\n");
+    EXPECT_EQ(
+        runProgram(sim(TOVRIN_FAKE_PLUGIN, (dir / "empty").string()), dir / "out", dir / "err"), 2);
+    EXPECT_EQ(readFile(dir / "err"), "tovrin-sim: " + (dir / "empty").string() +
+                                         ": the folder holds no scenario (*.toml) files\n");
 }
 
 TEST(Batch, TraceAndReportOfSeveralScenariosGoIntoFoldersOneFileEach) {
@@ -86,10 +95,11 @@ TEST(Batch, TraceAndReportOfSeveralScenariosGoIntoFoldersOneFileEach) {
     writeFile(dir / "a.toml", test::scenarioText(kShort));
     writeFile(dir / "b.toml", test::scenarioText(kShort));
     const std::string both = (dir / "a.toml").string() + " " + (dir / "b.toml").string();
-    ASSERT_EQ(runProgram(sim(TOVRIN_FAKE_PLUGIN, "--trace " + (dir / "traces").string() +
-                                                     " --report " + (dir / "reports").string() + " " + both),
-                         dir / "out", dir / "err"),
-              0)
+    ASSERT_EQ(
+        runProgram(sim(TOVRIN_FAKE_PLUGIN, "--trace " + (dir / "traces").string() + " --report " +
+                                               (dir / "reports").string() + " " + both),
+                   dir / "out", dir / "err"),
+        0)
         << readFile(dir / "err");
     for (const char* f : {"traces/a.csv", "traces/b.csv", "reports/a.html", "reports/b.html"})
         EXPECT_TRUE(fs::is_regular_file(dir / f)) << f;
@@ -103,7 +113,8 @@ TEST(Batch, TraceAndReportOfSeveralScenariosGoIntoFoldersOneFileEach) {
                                                      (dir / "other" / "a.toml").string()),
                          dir / "out", dir / "err"),
               2);
-    EXPECT_NE(readFile(dir / "err").find("same file name (a)"), std::string::npos) << readFile(dir / "err");
+    EXPECT_NE(readFile(dir / "err").find("same file name (a)"), std::string::npos)
+        << readFile(dir / "err");
     EXPECT_FALSE(fs::exists(dir / "t2"));
     EXPECT_EQ(readFile(dir / "out"), "");
 }

@@ -10,8 +10,8 @@
 namespace tovrin::sim {
 namespace {
 
-using test::brakeSpans;
 using test::BrakeSpan;
+using test::brakeSpans;
 using test::runExample;
 using test::TempDir;
 

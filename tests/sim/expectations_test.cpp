@@ -45,7 +45,8 @@ speed = 60
 )";
 
 std::vector<ExpectationResult> check(const std::string& expectations) {
-    const Scenario sc = parseScenario(test::scenarioText(std::string(kRoute) + expectations), "e.toml");
+    const Scenario sc =
+        parseScenario(test::scenarioText(std::string(kRoute) + expectations), "e.toml");
     SimOptions options;
     options.keepSamples = false;
     requestMeasurements(sc, options);
@@ -85,10 +86,11 @@ const Case kCases[] = {
      "never sounded"},
     {"panel at a time", "kind = \"panel\"\npanel = 255\nvalue = 7\nat = 5\n", true,
      R"(^panel 255 = 7 at 10:00:05\.000, \d+\.\d m$)"},
-    {"panel with another value", "kind = \"panel\"\npanel = 41\nvalue = 1\nlocation = 200\n",
-     false, R"(panel 41 = 2 at 10:00:\d\d\.\d{3}, 200\.\d m)"},
-    {"sound at a point never reached", "kind = \"sound\"\nsound = 255\nvalue = 7\nlocation = 9000\n",
-     false, "never reached that point"},
+    {"panel with another value", "kind = \"panel\"\npanel = 41\nvalue = 1\nlocation = 200\n", false,
+     R"(panel 41 = 2 at 10:00:\d\d\.\d{3}, 200\.\d m)"},
+    {"sound at a point never reached",
+     "kind = \"sound\"\nsound = 255\nvalue = 7\nlocation = 9000\n", false,
+     "never reached that point"},
     {"panel after the run", "kind = \"panel\"\npanel = 255\nvalue = 7\nat = 600\n", false,
      "ended before that time"},
     {"run ends at the last stop", "kind = \"ends_at_last_stop\"\n", true,
@@ -149,10 +151,12 @@ TEST(Expectations, TextListsEachWithItsLineAndOnlyFailuresWhenAsked) {
         check("[[expect]]\nkind = \"no_alarm\"\n[[expect]]\nkind = \"max_speed\"\nvalue = 30\n");
     const std::string all = expectationText(r, false);
     EXPECT_TRUE(std::regex_search(
-        all, std::regex("^Expectations: 2 passed, 1 failed\n"
-                        "  passed  every station: stop at Kita \\(600\\.0 m\\) within 2 m: stop error [^\n]+\n"
-                        "  passed  line 18: no alarm: never sounded\n"
-                        "  FAILED  line 20: speed at most 30 km/h: top speed [^\n]+\n$")))
+        all,
+        std::regex(
+            "^Expectations: 2 passed, 1 failed\n"
+            "  passed  every station: stop at Kita \\(600\\.0 m\\) within 2 m: stop error [^\n]+\n"
+            "  passed  line 18: no alarm: never sounded\n"
+            "  FAILED  line 20: speed at most 30 km/h: top speed [^\n]+\n$")))
         << all;
     const std::string failed = expectationText(r, true);
     EXPECT_EQ(failed.find("passed  "), std::string::npos) << failed;
@@ -182,7 +186,9 @@ TEST(Expectations, EmergencyBrakeOfThePlugInIsCountedWhereItHappens) {
     const std::vector<ExpectationResult> r = checkExpectations(s, run);
     ASSERT_EQ(r.size(), 2u);
     EXPECT_TRUE(r[0].passed) << r[0].measured;
-    EXPECT_TRUE(std::regex_search(r[0].measured, std::regex(R"(^1 time, first at 14:01:25\.\d{3}, 77\d\.\d m, 3\d\.\d km/h$)")))
+    EXPECT_TRUE(std::regex_search(
+        r[0].measured,
+        std::regex(R"(^1 time, first at 14:01:25\.\d{3}, 77\d\.\d m, 3\d\.\d km/h$)")))
         << r[0].measured;
     EXPECT_FALSE(r[1].passed);
     EXPECT_EQ(r[1].measured, "none");
@@ -212,13 +218,18 @@ TEST(ExpectationVerdict, FailedExpectationExitsWithThreeAndIsReportedInJunitAndJ
     FakeBrakesAbove brakes("40");
     TempDir dir;
     writeFile(dir / "good.toml", test::scenarioText(std::string(kRoute) + kPassing));
-    writeFile(dir / "bad & <odd>.toml", "title = \"Bad \\\"one\\\"\"\n" + test::scenarioText(std::string(kRoute) + kFailing));
+    writeFile(dir / "bad & <odd>.toml",
+              "title = \"Bad \\\"one\\\"\"\n" + test::scenarioText(std::string(kRoute) + kFailing));
     // One scenario: the summary, then the expectations.
-    EXPECT_EQ(runProgram(sim("'" + (dir / "bad & <odd>.toml").string() + "'"), dir / "out", dir / "err"), 3)
+    EXPECT_EQ(
+        runProgram(sim("'" + (dir / "bad & <odd>.toml").string() + "'"), dir / "out", dir / "err"),
+        3)
         << readFile(dir / "err");
     const std::string out = readFile(dir / "out");
     EXPECT_NE(out.find("Top speed:"), std::string::npos);
-    EXPECT_TRUE(std::regex_search(out, std::regex("\nExpectations: 2 passed, 1 failed\n[^]*  FAILED  line 19: speed at most 30 km/h from 0 to 500 m: top speed 4")))
+    EXPECT_TRUE(std::regex_search(
+        out, std::regex("\nExpectations: 2 passed, 1 failed\n[^]*  FAILED  line 19: speed at most "
+                        "30 km/h from 0 to 500 m: top speed 4")))
         << out;
     EXPECT_EQ(runProgram(sim((dir / "good.toml").string()), dir / "out", dir / "err"), 0);
 
@@ -239,8 +250,9 @@ TEST(ExpectationVerdict, FailedExpectationExitsWithThreeAndIsReportedInJunitAndJ
     EXPECT_EQ(xpath("string(/testsuites/@failures)", xml, dir), "1");
     EXPECT_EQ(xpath("string(//testsuite[1]/@name)", xml, dir), "Bad \"one\"");
     EXPECT_EQ(xpath("string(//testsuite[1]/@file)", xml, dir), (dir / "bad & <odd>.toml").string());
-    EXPECT_TRUE(std::regex_search(xpath("string(//testsuite[1]/testcase[failure]/failure/@message)", xml, dir),
-                                  std::regex(R"(^top speed 4\d\.\d km/h at 10:00:\d\d\.\d{3}, \d+\.\d m$)")));
+    EXPECT_TRUE(std::regex_search(
+        xpath("string(//testsuite[1]/testcase[failure]/failure/@message)", xml, dir),
+        std::regex(R"(^top speed 4\d\.\d km/h at 10:00:\d\d\.\d{3}, \d+\.\d m$)")));
     EXPECT_EQ(xpath("string(//testsuite[1]/testcase[failure]/@name)", xml, dir),
               "line 19: speed at most 30 km/h from 0 to 500 m");
 
@@ -281,8 +293,10 @@ TEST(ExpectationVerdict, ScenarioThatCannotRunIsAnErrorInJunitAndJson) {
                          dir / "out", dir / "err"),
               2);
     ASSERT_EQ(runProgram("xmllint --noout " + xml, dir / "xout", dir / "xerr"), 0);
-    runProgram("xmllint --xpath 'string(//testsuite[2]/testcase/error/@message)' " + xml, dir / "x", dir / "xerr");
-    EXPECT_NE(readFile(dir / "x").find("broken.toml:6:12: field 'station[1].location'"), std::string::npos)
+    runProgram("xmllint --xpath 'string(//testsuite[2]/testcase/error/@message)' " + xml, dir / "x",
+               dir / "xerr");
+    EXPECT_NE(readFile(dir / "x").find("broken.toml:6:12: field 'station[1].location'"),
+              std::string::npos)
         << readFile(dir / "x");
     const test::JsonValue j = test::JsonReader::parse(readFile(dir / "r.json"));
     EXPECT_EQ(j["status"].number, 2);
@@ -292,11 +306,14 @@ TEST(ExpectationVerdict, ScenarioThatCannotRunIsAnErrorInJunitAndJson) {
 }
 
 TEST(JsonReaderCheck, RefusesWhatJsonDoesNotAllow) {
-    for (const char* bad : {"{\"a\": 1,}", "[1 2]", "{a: 1}", "\"x\ty\"", "01", "1.", "[NaN]", "{} {}",
-                            "{\"a\": 1, \"a\": 2}"}) {
+    for (const char* bad : {"{\"a\": 1,}", "[1 2]", "{a: 1}", "\"x\ty\"", "01", "1.", "[NaN]",
+                            "{} {}", "{\"a\": 1, \"a\": 2}"}) {
         EXPECT_THROW(test::JsonReader::parse(bad), std::runtime_error) << bad;
     }
-    EXPECT_EQ(test::JsonReader::parse(" {\"a\": [true, null, -1.5e2, \"\\u0041\"]} ")["a"].array[3].string, "A");
+    EXPECT_EQ(test::JsonReader::parse(" {\"a\": [true, null, -1.5e2, \"\\u0041\"]} ")["a"]
+                  .array[3]
+                  .string,
+              "A");
 }
 
 }  // namespace

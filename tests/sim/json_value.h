@@ -48,7 +48,9 @@ class JsonReader {
         throw std::runtime_error("JSON: " + what + " at offset " + std::to_string(i_));
     }
     void space() {
-        while (i_ < t_.size() && (t_[i_] == ' ' || t_[i_] == '\n' || t_[i_] == '\r' || t_[i_] == '\t')) ++i_;
+        while (i_ < t_.size() &&
+               (t_[i_] == ' ' || t_[i_] == '\n' || t_[i_] == '\r' || t_[i_] == '\t'))
+            ++i_;
     }
     bool take(char c) {
         space();
@@ -121,23 +123,39 @@ class JsonReader {
             if (i_ >= t_.size()) fail("unterminated escape");
             const char e = t_[i_++];
             switch (e) {
-                case '"': case '\\': case '/': s += e; break;
-                case 'b': s += '\b'; break;
-                case 'f': s += '\f'; break;
-                case 'n': s += '\n'; break;
-                case 'r': s += '\r'; break;
-                case 't': s += '\t'; break;
+                case '"':
+                case '\\':
+                case '/':
+                    s += e;
+                    break;
+                case 'b':
+                    s += '\b';
+                    break;
+                case 'f':
+                    s += '\f';
+                    break;
+                case 'n':
+                    s += '\n';
+                    break;
+                case 'r':
+                    s += '\r';
+                    break;
+                case 't':
+                    s += '\t';
+                    break;
                 case 'u': {
                     if (i_ + 4 > t_.size()) fail("short \\u escape");
                     for (int k = 0; k < 4; ++k)
-                        if (!std::isxdigit(static_cast<unsigned char>(t_[i_ + k]))) fail("bad \\u escape");
+                        if (!std::isxdigit(static_cast<unsigned char>(t_[i_ + k])))
+                            fail("bad \\u escape");
                     const long code = std::strtol(t_.substr(i_, 4).c_str(), nullptr, 16);
                     i_ += 4;
                     if (code >= 0x80) fail("non-ASCII \\u escape (not needed by these tests)");
                     s += static_cast<char>(code);
                     break;
                 }
-                default: fail("bad escape");
+                default:
+                    fail("bad escape");
             }
         }
     }
@@ -151,8 +169,10 @@ class JsonReader {
             return i_ - from;
         };
         if (i_ < t_.size() && t_[i_] == '-') ++i_;
-        if (i_ < t_.size() && t_[i_] == '0') ++i_;
-        else if (digits() == 0) fail("bad value");
+        if (i_ < t_.size() && t_[i_] == '0')
+            ++i_;
+        else if (digits() == 0)
+            fail("bad value");
         if (i_ < t_.size() && t_[i_] == '.') {
             ++i_;
             if (digits() == 0) fail("no digits after '.'");
