@@ -3,6 +3,8 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "ats_ini/ini_check.h"
 #include "common/read_file.h"
@@ -141,6 +143,7 @@ JobResult runScenarioJob(const std::string& scenarioPath, const JobOptions& opti
     warnBeforeRun(scenario, options.diagnostics);
 
     Outputs outputs;
+    std::vector<ExpectationResult> checked;  // the report shows them, so checked before it
     try {
         openOutputs(options, outputs);
         {
@@ -156,8 +159,9 @@ JobResult runScenarioJob(const std::string& scenarioPath, const JobOptions& opti
                 sim.observer = &*traceWriter;
             }
             out.result = simulate(scenario, library.plugin(), sim);
+            checked = checkExpectations(scenario, *out.result);
             if (outputs.report) {
-                const std::string html = htmlReport(*out.result);
+                const std::string html = htmlReport(*out.result, checked);
                 if (!options.allowLargeOutput) {
                     std::string refusal =
                         reportSizeRefusal(html.size(), "--report " + options.reportPath);
@@ -184,7 +188,7 @@ JobResult runScenarioJob(const std::string& scenarioPath, const JobOptions& opti
         out.result.reset();
         return job;
     }
-    out.expectations = checkExpectations(scenario, *out.result);
+    out.expectations = std::move(checked);
     if (failedCount(out.expectations) > 0) out.status = kExitExpectationsFailed;
     job.summary = summaryText(*out.result);
     job.expectations = expectationText(out.expectations, false);

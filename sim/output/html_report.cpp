@@ -484,9 +484,29 @@ std::string cabChart(const RunResult& r) {
     return s;
 }
 
+// One row per expectation, the failed ones marked, as the summary lists them.
+std::string expectationTable(const std::vector<ExpectationResult>& expectations) {
+    std::size_t failed = 0;
+    for (const ExpectationResult& e : expectations) failed += e.passed ? 0 : 1;
+    std::string h = "<h2>Expectations</h2>\n<p>" + std::to_string(expectations.size() - failed) +
+                    " passed, " + std::to_string(failed) +
+                    " failed. What the scenario states must happen, checked after the run (the "
+                    "line of its <code>[[expect]]</code>; the stops at every station are "
+                    "expected unless the scenario says otherwise).</p>\n"
+                    "<table id=\"expectations\"><thead><tr><th>Verdict</th><th>Line</th>"
+                    "<th>Expected</th><th>Measured</th></tr></thead><tbody>\n";
+    for (const ExpectationResult& e : expectations) {
+        h += std::string("<tr class=\"") + (e.passed ? "passed" : "failed") + "\"><td>" +
+             (e.passed ? "passed" : "FAILED") + "</td><td class=\"num\">" +
+             (e.line > 0 ? std::to_string(e.line) : std::string("default")) + "</td><td>" +
+             esc(e.description) + "</td><td>" + esc(e.measured) + "</td></tr>\n";
+    }
+    return h + "</tbody></table>\n";
+}
+
 }  // namespace
 
-std::string htmlReport(const RunResult& r) {
+std::string htmlReport(const RunResult& r, const std::vector<ExpectationResult>& expectations) {
     std::string h;
     h.reserve(200000);
     h += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>";
@@ -498,9 +518,11 @@ std::string htmlReport(const RunResult& r) {
          "size:.9em}"
          "td,th{border:1px solid #ccc;padding:2px 6px;text-align:left}th{background:#eee}"
          "td.num{text-align:right}svg{display:block;margin:.4em 0}"
+         "tr.failed td{background:#fde2e2;font-weight:bold}tr.passed td:first-child{color:#176f2c}"
          "</style></head><body>\n";
     h += "<h1>" + esc(r.title) + "</h1>\n";
     h += "<h2>Summary</h2>\n<pre id=\"summary\">" + esc(summaryText(r)) + "</pre>\n";
+    if (!expectations.empty()) h += expectationTable(expectations);
     const bool limitShown = std::any_of(r.samples.begin(), r.samples.end(),
                                         [](const FrameSample& f) { return f.limit >= 0; });
     h += "<h2>Speed over location</h2>\n<p>The whole line, from the first to the last thing "

@@ -362,5 +362,30 @@ TEST(Report, AtcLimitLineAndSoundMarks) {
     EXPECT_NE(dom.find("type 200: stop point 1500 m, stop code 1"), std::string::npos);
 }
 
+// A run whose expectation fails still leaves its report, which heads it with the verdicts: the
+// failed one marked, with what was measured.
+TEST(Report, ExpectationsWithTheirVerdicts) {
+    if (!haveChromium()) GTEST_SKIP() << "chromium is not installed";
+    TempDir dir;
+    writeFile(dir / "s.toml", std::string(kChatter) +
+                                  "[[expect]]\nkind = \"max_speed\"\nvalue = 20\n"
+                                  "[[expect]]\nkind = \"no_emergency_brake\"\n");
+    const fs::path report = dir / "report.html";
+    ASSERT_EQ(runProgram(std::string(TOVRIN_SIM_EXE) + " --plugin " + TOVRIN_PLUGIN_PATH + " " +
+                             (dir / "s.toml").string() + " --report " + report.string(),
+                         dir / "out", dir / "err"),
+              3)
+        << readFile(dir / "err");
+    const std::string dom = domOf(report, dir);
+    EXPECT_NE(dom.find("1 passed, 1 failed."), std::string::npos);
+    EXPECT_TRUE(std::regex_search(
+        dom, std::regex(R"(<tr class="failed"><td>FAILED</td><td class="num">25</td><td>speed at )"
+                        R"(most 20 km/h[^<]*</td><td>top speed 2\d\.\d km/h)")))
+        << dom.substr(dom.find("id=\"expectations\""), 800);
+    EXPECT_NE(dom.find("<tr class=\"passed\"><td>passed</td><td class=\"num\">28</td><td>no "
+                       "emergency brake"),
+              std::string::npos);
+}
+
 }  // namespace
 }  // namespace tovrin::sim
