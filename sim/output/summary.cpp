@@ -4,17 +4,14 @@
 #include <cstdio>
 #include <string>
 
+#include "common/number_text.h"
 #include "run/intervention_watch.h"
 #include "scenario/scenario.h"
 
 namespace tovrin::sim {
 namespace {
 
-std::string f(const char* format, double v) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, format, v);
-    return buf;
-}
+std::string f(const char* format, double v) { return formatNumber(format, v); }
 
 std::string tod(std::int32_t ms) { return formatTimeOfDay(ms); }
 

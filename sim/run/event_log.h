@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/number_text.h"
 #include "run/run_result.h"
 
 namespace tovrin::sim {
@@ -44,12 +45,5 @@ class EventLog {
   private:
     std::vector<EventRecord> events_;
 };
-
-// A number in an event's text, printf-formatted.
-inline std::string formatNumber(const char* format, double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, value);
-    return buf;
-}
 
 }  // namespace tovrin::sim

@@ -5,16 +5,13 @@
 #include <cstdio>
 #include <limits>
 
+#include "common/number_text.h"
 #include "run/alarm_watch.h"
 
 namespace tovrin::sim {
 namespace {
 
-std::string fmt(const char* format, double v) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, format, v);
-    return buf;
-}
+std::string fmt(const char* format, double v) { return formatNumber(format, v); }
 
 std::string times(int n) { return std::to_string(n) + (n == 1 ? " time" : " times"); }
 

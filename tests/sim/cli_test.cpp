@@ -127,13 +127,7 @@ TEST(SimProgram, ReportOpensInABrowserWithChartsAndEventTable) {
                          dir / "out", dir / "err"),
               0)
         << readFile(dir / "err");
-    const int status = runProgram(
-        "chromium --headless --no-sandbox --disable-gpu --disable-background-networking "
-        "--disable-component-update --disable-sync --no-first-run --user-data-dir=" +
-            (dir / "profile").string() + " --dump-dom file://" + report.string(),
-        dir / "dom", dir / "chromium.err");
-    ASSERT_EQ(status, 0) << readFile(dir / "chromium.err");
-    const std::string dom = readFile(dir / "dom");
+    const std::string dom = test::domOf(report, dir);
     for (const char* id : {"speed-chart", "command-chart", "lamp-chart"}) {
         EXPECT_TRUE(std::regex_search(dom, std::regex(std::string("<svg id=\"") + id + "\"[^>]*>")))
             << id;

@@ -21,6 +21,8 @@ namespace {
 
 using test::BrakeSpan;
 using test::brakeSpans;
+using test::domOf;
+using test::haveChromium;
 using test::readFile;
 using test::runProgram;
 using test::TempDir;
@@ -255,18 +257,6 @@ TEST(Summary, TopSpeedOfATrainStandingAwayFromTheOrigin) {
 }
 
 // ---- the report in Chromium ----
-
-bool haveChromium() { return std::system("command -v chromium >/dev/null 2>&1") == 0; }
-
-std::string domOf(const fs::path& report, const TempDir& dir) {
-    const int status = runProgram(
-        "chromium --headless --no-sandbox --disable-gpu --disable-background-networking "
-        "--disable-component-update --disable-sync --no-first-run --user-data-dir=" +
-            (dir / "profile").string() + " --dump-dom file://" + report.string(),
-        dir / "dom", dir / "chromium.err");
-    EXPECT_EQ(status, 0) << readFile(dir / "chromium.err");
-    return readFile(dir / "dom");
-}
 
 std::size_t count(const std::string& s, const std::string& what) {
     std::size_t n = 0;

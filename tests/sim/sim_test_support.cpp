@@ -100,6 +100,19 @@ Trace readTrace(const fs::path& path) {
     return trace;
 }
 
+bool haveChromium() { return std::system("command -v chromium >/dev/null 2>&1") == 0; }
+
+std::string domOf(const fs::path& page, const TempDir& dir) {
+    const int status = runProgram(
+        "chromium --headless --no-sandbox --disable-gpu --disable-quic "
+        "--disable-background-networking --disable-component-update --disable-sync "
+        "--no-first-run --user-data-dir=" +
+            (dir / "profile").string() + " --dump-dom file://" + page.string(),
+        dir / "dom", dir / "chromium.err");
+    EXPECT_EQ(status, 0) << readFile(dir / "chromium.err");
+    return readFile(dir / "dom");
+}
+
 std::vector<BrakeSpan> brakeSpans(const std::string& summary) {
     static const std::regex line(
         R"(([-\d.]+) to ([-\d.]+) m, ([-\d.]+) to ([-\d.]+) km/h: brake \(up to (notch (\d+)|the emergency notch)\) by (?:(\d+) × )?([^\n]*))");

@@ -56,6 +56,10 @@ struct Trace {
 };
 Trace readTrace(const std::filesystem::path& path);
 
+// Whether headless Chromium is there to load a report; the DOM it builds from an HTML file.
+bool haveChromium();
+std::string domOf(const std::filesystem::path& page, const TempDir& dir);
+
 // The "start to end m, v0 to v1 km/h: brake (up to notch N) by REASONS" lines of a summary;
 // "(up to the emergency notch)" gives emergency, and "by 3 × REASONS" (short spans merged)
 // a count of 3.
