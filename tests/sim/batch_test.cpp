@@ -12,12 +12,9 @@ namespace {
 namespace fs = std::filesystem;
 using test::readFile;
 using test::runProgram;
+using test::simCommand;
 using test::TempDir;
 using test::writeFile;
-
-std::string sim(const std::string& plugin, const std::string& args) {
-    return std::string(TOVRIN_SIM_EXE) + " --plugin " + plugin + " " + args;
-}
 
 const char* const kShort = "[run]\nduration = 5\n";
 
@@ -33,9 +30,9 @@ TEST(Batch, ParallelRunsGiveTheSameVerdictsAsSerialOnes) {
                              (dir / "vigilance_failing.toml").string() + " " +
                              (dir / "unreadable.toml").string();
     const int serial =
-        runProgram(sim(TOVRIN_PLUGIN_PATH, "-j 1 " + args), dir / "out1", dir / "err1");
+        runProgram(simCommand("-j 1 " + args, TOVRIN_PLUGIN_PATH), dir / "out1", dir / "err1");
     const int parallel =
-        runProgram(sim(TOVRIN_PLUGIN_PATH, "-j 8 " + args), dir / "out8", dir / "err8");
+        runProgram(simCommand("-j 8 " + args, TOVRIN_PLUGIN_PATH), dir / "out8", dir / "err8");
     EXPECT_EQ(serial, 2);  // a scenario that cannot be read outweighs a failed expectation
     EXPECT_EQ(parallel, serial);
     const std::string out = readFile(dir / "out1");
@@ -72,7 +69,8 @@ TEST(Batch, FolderStandsForItsScenarioFilesSortedByName) {
     writeFile(dir / "set" / "a.toml", test::scenarioText(kShort));
     writeFile(dir / "set" / "notes.txt", "not a scenario");
     writeFile(dir / "set" / "sub" / "c.toml", test::scenarioText(kShort));
-    ASSERT_EQ(runProgram(sim(TOVRIN_FAKE_PLUGIN, (dir / "set").string()), dir / "out", dir / "err"),
+    ASSERT_EQ(runProgram(simCommand((dir / "set").string(), TOVRIN_FAKE_PLUGIN), dir / "out",
+                         dir / "err"),
               0)
         << readFile(dir / "err");
     const std::string set = (dir / "set").string();
@@ -80,12 +78,13 @@ TEST(Batch, FolderStandsForItsScenarioFilesSortedByName) {
               "passed  " + set + "/a.toml (0 expectations)\npassed  " + set +
                   "/b.toml (0 expectations)\n2 scenarios: 2 passed, 0 failed, 0 not run\n");
     // Quiet: only what did not pass, and the total.
-    ASSERT_EQ(runProgram(sim(TOVRIN_FAKE_PLUGIN, "-q " + set), dir / "out", dir / "err"), 0);
+    ASSERT_EQ(runProgram(simCommand("-q " + set, TOVRIN_FAKE_PLUGIN), dir / "out", dir / "err"), 0);
     EXPECT_EQ(readFile(dir / "out"), "2 scenarios: 2 passed, 0 failed, 0 not run\n");
     // A folder without scenarios is a mistake, not a call that checks nothing.
     fs::create_directories(dir / "empty");
-    EXPECT_EQ(
-        runProgram(sim(TOVRIN_FAKE_PLUGIN, (dir / "empty").string()), dir / "out", dir / "err"), 2);
+    EXPECT_EQ(runProgram(simCommand((dir / "empty").string(), TOVRIN_FAKE_PLUGIN), dir / "out",
+                         dir / "err"),
+              2);
     EXPECT_EQ(readFile(dir / "err"), "tovrin-sim: " + (dir / "empty").string() +
                                          ": the folder holds no scenario (*.toml) files\n");
 }
@@ -95,11 +94,11 @@ TEST(Batch, TraceAndReportOfSeveralScenariosGoIntoFoldersOneFileEach) {
     writeFile(dir / "a.toml", test::scenarioText(kShort));
     writeFile(dir / "b.toml", test::scenarioText(kShort));
     const std::string both = (dir / "a.toml").string() + " " + (dir / "b.toml").string();
-    ASSERT_EQ(
-        runProgram(sim(TOVRIN_FAKE_PLUGIN, "--trace " + (dir / "traces").string() + " --report " +
-                                               (dir / "reports").string() + " " + both),
-                   dir / "out", dir / "err"),
-        0)
+    ASSERT_EQ(runProgram(simCommand("--trace " + (dir / "traces").string() + " --report " +
+                                        (dir / "reports").string() + " " + both,
+                                    TOVRIN_FAKE_PLUGIN),
+                         dir / "out", dir / "err"),
+              0)
         << readFile(dir / "err");
     for (const char* f : {"traces/a.csv", "traces/b.csv", "reports/a.html", "reports/b.html"})
         EXPECT_TRUE(fs::is_regular_file(dir / f)) << f;
@@ -108,11 +107,12 @@ TEST(Batch, TraceAndReportOfSeveralScenariosGoIntoFoldersOneFileEach) {
     // Two scenarios of one name would write the same files: refused before anything runs.
     fs::create_directories(dir / "other");
     writeFile(dir / "other" / "a.toml", test::scenarioText(kShort));
-    EXPECT_EQ(runProgram(sim(TOVRIN_FAKE_PLUGIN, "--trace " + (dir / "t2").string() + " " +
-                                                     (dir / "a.toml").string() + " " +
-                                                     (dir / "other" / "a.toml").string()),
-                         dir / "out", dir / "err"),
-              2);
+    EXPECT_EQ(
+        runProgram(simCommand("--trace " + (dir / "t2").string() + " " + (dir / "a.toml").string() +
+                                  " " + (dir / "other" / "a.toml").string(),
+                              TOVRIN_FAKE_PLUGIN),
+                   dir / "out", dir / "err"),
+        2);
     EXPECT_NE(readFile(dir / "err").find("same file name (a)"), std::string::npos)
         << readFile(dir / "err");
     EXPECT_FALSE(fs::exists(dir / "t2"));

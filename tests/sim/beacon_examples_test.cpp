@@ -35,9 +35,8 @@ std::string runVariant(const std::string& name, const std::string& line,
     if (at != std::string::npos) text.replace(at, line.size(), replacement);
     const auto scenario = dir / "variant.toml";
     writeFile(scenario, text);
-    const int status = runProgram(
-        std::string(TOVRIN_SIM_EXE) + " --plugin " + TOVRIN_PLUGIN_PATH + " " + scenario.string(),
-        dir / "out", dir / "err");
+    const int status = runProgram(test::simCommand(scenario.string(), TOVRIN_PLUGIN_PATH),
+                                  dir / "out", dir / "err");
     // 3: the variant no longer shows what the example's expectations state.
     EXPECT_TRUE(status == 0 || status == 3) << status << readFile(dir / "err");
     const std::string out = readFile(dir / "out");

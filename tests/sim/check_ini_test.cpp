@@ -15,6 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::readFile;
 using test::runProgram;
+using test::simCommand;
 using test::TempDir;
 using test::writeFile;
 
@@ -247,10 +248,6 @@ TEST(CheckIni, TheDocumentedExampleIsTheProgramsOutput) {
     EXPECT_EQ(readFile(dir / "out"), printed);
 }
 
-std::string sim(const std::string& args) {
-    return std::string(TOVRIN_SIM_EXE) + " --plugin " + TOVRIN_FAKE_PLUGIN + " " + args;
-}
-
 TEST(CheckIni, ProgramExitStatuses) {
     TempDir dir;
     writeFile(dir / "clean.ini", kVersion);
@@ -278,7 +275,7 @@ TEST(CheckIni, ScenarioWarningsNameTheScenarioLineOrTheFileLine) {
     // From tables: lines of the scenario.
     writeFile(dir / "tables.toml", test::scenarioText(run + "[ats_ini.Hoan]\nEnableATX = 1\n"
                                                             "EnableATO = \"yes\"\n"));
-    EXPECT_EQ(runProgram(sim((dir / "tables.toml").string()), dir / "out", dir / "err"), 0);
+    EXPECT_EQ(runProgram(simCommand((dir / "tables.toml").string()), dir / "out", dir / "err"), 0);
     EXPECT_EQ(readFile(dir / "err"),
               "tovrin-sim: warning: " + (dir / "tables.toml").string() +
                   ":8: unknown key Hoan.EnableATX (did you mean EnableATC or EnableATO?): the "
@@ -292,7 +289,7 @@ TEST(CheckIni, ScenarioWarningsNameTheScenarioLineOrTheFileLine) {
     // From a file: lines of that file.
     writeFile(dir / "Ats.ini", "[FileVersion]\nValue=49\n");
     writeFile(dir / "file.toml", test::scenarioText(run + "[ats_ini]\nfile = \"Ats.ini\"\n"));
-    EXPECT_EQ(runProgram(sim((dir / "file.toml").string()), dir / "out", dir / "err"), 0);
+    EXPECT_EQ(runProgram(simCommand((dir / "file.toml").string()), dir / "out", dir / "err"), 0);
     EXPECT_EQ(readFile(dir / "err"), "tovrin-sim: warning: " + (dir / "Ats.ini").string() +
                                          ":2: FileVersion.Value is 49, not 50: the plug-in shows "
                                          "its wrong-version message at load (the other values "
@@ -300,7 +297,7 @@ TEST(CheckIni, ScenarioWarningsNameTheScenarioLineOrTheFileLine) {
 
     // Nothing to say: nothing said.
     writeFile(dir / "clean.toml", test::scenarioText(run + "[ats_ini.Hoan]\nEnableATC = 1\n"));
-    EXPECT_EQ(runProgram(sim((dir / "clean.toml").string()), dir / "out", dir / "err"), 0);
+    EXPECT_EQ(runProgram(simCommand((dir / "clean.toml").string()), dir / "out", dir / "err"), 0);
     EXPECT_EQ(readFile(dir / "err"), "");
 }
 

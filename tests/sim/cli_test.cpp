@@ -12,12 +12,9 @@ namespace {
 namespace fs = std::filesystem;
 using test::readFile;
 using test::runProgram;
+using test::simCommand;
 using test::TempDir;
 using test::writeFile;
-
-std::string sim(const std::string& args) {
-    return std::string(TOVRIN_SIM_EXE) + " --plugin " + TOVRIN_FAKE_PLUGIN + " " + args;
-}
 
 const char* const kShortRun = R"(
 [run]
@@ -41,9 +38,10 @@ TEST(SimProgram, BadScenarioExitsWithTwoNamingFileLineAndFieldAndWritesNothing) 
     TempDir dir;
     const fs::path scenario = dir / "bad.toml";
     writeFile(scenario, test::scenarioText("[[station]]\nlocation = \"far\"\n"));
-    const int status = runProgram(sim(scenario.string() + " --trace " + (dir / "t.csv").string() +
-                                      " --report " + (dir / "r.html").string()),
-                                  dir / "out", dir / "err");
+    const int status =
+        runProgram(simCommand(scenario.string() + " --trace " + (dir / "t.csv").string() +
+                              " --report " + (dir / "r.html").string()),
+                   dir / "out", dir / "err");
     EXPECT_EQ(status, 2);
     EXPECT_EQ(readFile(dir / "err"), "tovrin-sim: " + scenario.string() +
                                          ":6:12: field 'station[1].location': expected a number, "
@@ -58,7 +56,7 @@ TEST(SimProgram, BadScenarioExitsWithTwoNamingFileLineAndFieldAndWritesNothing) 
 
 TEST(SimProgram, MissingScenarioAndUsageErrorsExitWithTwo) {
     TempDir dir;
-    EXPECT_EQ(runProgram(sim((dir / "none.toml").string()), dir / "out", dir / "err"), 2);
+    EXPECT_EQ(runProgram(simCommand((dir / "none.toml").string()), dir / "out", dir / "err"), 2);
     EXPECT_NE(readFile(dir / "err").find("none.toml: cannot open the scenario file"),
               std::string::npos);
     EXPECT_EQ(runProgram(std::string(TOVRIN_SIM_EXE) + " --no-such-option x.toml", dir / "out",
@@ -70,8 +68,8 @@ TEST(SimProgram, PlugInThatCannotBeLoadedFailsWithoutLeavingOutputs) {
     TempDir dir;
     writeFile(dir / "s.toml", test::scenarioText(kShortRun));
     const int status =
-        runProgram(std::string(TOVRIN_SIM_EXE) + " --plugin " + (dir / "none.so").string() + " " +
-                       (dir / "s.toml").string() + " --report " + (dir / "r.html").string(),
+        runProgram(simCommand((dir / "s.toml").string() + " --report " + (dir / "r.html").string(),
+                              (dir / "none.so").string()),
                    dir / "out", dir / "err");
     EXPECT_EQ(status, 1);
     EXPECT_NE(readFile(dir / "err").find("plug-in library not found"), std::string::npos);
@@ -82,9 +80,10 @@ TEST(SimProgram, TraceHasOneRowPerFrameWithTheChosenEntries) {
     TempDir dir;
     writeFile(dir / "s.toml", test::scenarioText(std::string(kShortRun) +
                                                  "[output]\npanel = [41, 12]\nsound = [0]\n"));
-    ASSERT_EQ(runProgram(sim((dir / "s.toml").string() + " --trace " + (dir / "t.csv").string()),
-                         dir / "out", dir / "err"),
-              0)
+    ASSERT_EQ(
+        runProgram(simCommand((dir / "s.toml").string() + " --trace " + (dir / "t.csv").string()),
+                   dir / "out", dir / "err"),
+        0)
         << readFile(dir / "err");
     const std::string csv = readFile(dir / "t.csv");
     const std::string header = csv.substr(0, csv.find('\n'));
@@ -106,7 +105,7 @@ TEST(SimProgram, HelpListsTheExitStatusesAndVersionNamesThePlugInsVersion) {
          {"0  ran, and every expectation passed", "1  the plug-in could not run", "2  bad input",
           "3  an expectation failed", "docs/simulator.md", "--junit", "--json", "-j,--jobs"})
         EXPECT_NE(help.find(s), std::string::npos) << s;
-    ASSERT_EQ(runProgram(sim("--version"), dir / "out", dir / "err"), 0);
+    ASSERT_EQ(runProgram(simCommand("--version"), dir / "out", dir / "err"), 0);
     EXPECT_EQ(readFile(dir / "out"), std::string("tovrin-sim 1.0\nplug-in:    ") +
                                          TOVRIN_FAKE_PLUGIN +
                                          ", interface version 2.0 (0x00020000)\n");
@@ -123,7 +122,7 @@ TEST(SimProgram, ReportOpensInABrowserWithChartsAndEventTable) {
     TempDir dir;
     writeFile(dir / "s.toml", test::scenarioText(kShortRun));
     const fs::path report = dir / "report.html";
-    ASSERT_EQ(runProgram(sim((dir / "s.toml").string() + " --report " + report.string()),
+    ASSERT_EQ(runProgram(simCommand((dir / "s.toml").string() + " --report " + report.string()),
                          dir / "out", dir / "err"),
               0)
         << readFile(dir / "err");

@@ -17,6 +17,7 @@ namespace {
 
 using test::readFile;
 using test::runProgram;
+using test::simCommand;
 using test::TempDir;
 using test::writeFile;
 
@@ -205,10 +206,6 @@ std::string xpath(const std::string& expression, const std::string& file, const 
     return s;
 }
 
-std::string sim(const std::string& args) {
-    return std::string(TOVRIN_SIM_EXE) + " --plugin " + TOVRIN_FAKE_PLUGIN + " " + args;
-}
-
 const char* const kPassing = "[[expect]]\nkind = \"no_emergency_brake\"\n";
 const char* const kFailing =
     "[[expect]]\nkind = \"max_speed\"\nvalue = 30\nfrom = 0\nto = 500\n"
@@ -221,9 +218,9 @@ TEST(ExpectationVerdict, FailedExpectationExitsWithThreeAndIsReportedInJunitAndJ
     writeFile(dir / "bad & <odd>.toml",
               "title = \"Bad \\\"one\\\"\"\n" + test::scenarioText(std::string(kRoute) + kFailing));
     // One scenario: the summary, then the expectations.
-    EXPECT_EQ(
-        runProgram(sim("'" + (dir / "bad & <odd>.toml").string() + "'"), dir / "out", dir / "err"),
-        3)
+    EXPECT_EQ(runProgram(simCommand("'" + (dir / "bad & <odd>.toml").string() + "'"), dir / "out",
+                         dir / "err"),
+              3)
         << readFile(dir / "err");
     const std::string out = readFile(dir / "out");
     EXPECT_NE(out.find("Top speed:"), std::string::npos);
@@ -231,13 +228,14 @@ TEST(ExpectationVerdict, FailedExpectationExitsWithThreeAndIsReportedInJunitAndJ
         out, std::regex("\nExpectations: 2 passed, 1 failed\n[^]*  FAILED  line 19: speed at most "
                         "30 km/h from 0 to 500 m: top speed 4")))
         << out;
-    EXPECT_EQ(runProgram(sim((dir / "good.toml").string()), dir / "out", dir / "err"), 0);
+    EXPECT_EQ(runProgram(simCommand((dir / "good.toml").string()), dir / "out", dir / "err"), 0);
 
     const std::string xml = (dir / "r.xml").string();
     const std::string json = (dir / "r.json").string();
-    EXPECT_EQ(runProgram(sim("--junit " + xml + " --json " + json + " " + dir.path().string()),
-                         dir / "out", dir / "err"),
-              3)
+    EXPECT_EQ(
+        runProgram(simCommand("--junit " + xml + " --json " + json + " " + dir.path().string()),
+                   dir / "out", dir / "err"),
+        3)
         << readFile(dir / "err");
 
     // JUnit: well-formed, one suite per scenario, one case per expectation, the failure
@@ -288,10 +286,11 @@ TEST(ExpectationVerdict, ScenarioThatCannotRunIsAnErrorInJunitAndJson) {
     writeFile(dir / "broken.toml", test::scenarioText("[[station]]\nlocation = \"far\"\n"));
     writeFile(dir / "good.toml", test::scenarioText(kRoute));
     const std::string xml = (dir / "r.xml").string();
-    EXPECT_EQ(runProgram(sim("--junit " + xml + " --json " + (dir / "r.json").string() + " " +
-                             (dir / "good.toml").string() + " " + (dir / "broken.toml").string()),
-                         dir / "out", dir / "err"),
-              2);
+    EXPECT_EQ(
+        runProgram(simCommand("--junit " + xml + " --json " + (dir / "r.json").string() + " " +
+                              (dir / "good.toml").string() + " " + (dir / "broken.toml").string()),
+                   dir / "out", dir / "err"),
+        2);
     ASSERT_EQ(runProgram("xmllint --noout " + xml, dir / "xout", dir / "xerr"), 0);
     runProgram("xmllint --xpath 'string(//testsuite[2]/testcase/error/@message)' " + xml, dir / "x",
                dir / "xerr");

@@ -24,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::readFile;
+using test::simCommand;
 using test::TempDir;
 using test::writeFile;
 
@@ -229,11 +230,6 @@ TEST(InstalledLibrary, HandsOverTheDebugLogBeforeItsFolderIsRemoved) {
     EXPECT_FALSE(called);
 }
 
-// The program itself, against the stand-in plug-in unless a case needs the real one.
-std::string sim(const std::string& args, const char* plugin = TOVRIN_FAKE_PLUGIN) {
-    return std::string(TOVRIN_SIM_EXE) + " --plugin " + plugin + " " + args;
-}
-
 const std::string kRun = test::scenarioText("[run]\nduration = 5\n");
 
 TEST(SimOutputs, AnOutputThatWouldReplaceAnInputOrAnotherOutputIsRefusedAndNothingChanges) {
@@ -256,7 +252,7 @@ TEST(SimOutputs, AnOutputThatWouldReplaceAnInputOrAnotherOutputIsRefusedAndNothi
     fs::create_directory(dir / "sub");
     const std::vector<std::string> before = namesIn(dir.path());
     for (const auto& [args, message] : cases) {
-        EXPECT_EQ(test::runProgram(sim(s + " " + args, plugin.c_str()), dir / "sub" / "out",
+        EXPECT_EQ(test::runProgram(simCommand(s + " " + args, plugin.c_str()), dir / "sub" / "out",
                                    dir / "sub" / "err"),
                   2)
             << args;
@@ -277,8 +273,8 @@ TEST(SimOutputs, LinksFifosAndStandardOutputAreWrittenAsTheyAre) {
 
     fs::create_directory(dir / "real");
     fs::create_symlink("real/t.csv", dir / "link.csv");
-    ASSERT_EQ(test::runProgram(sim(s + " --trace " + (dir / "link.csv").string()), dir / "out",
-                               dir / "err"),
+    ASSERT_EQ(test::runProgram(simCommand(s + " --trace " + (dir / "link.csv").string()),
+                               dir / "out", dir / "err"),
               0)
         << readFile(dir / "err");
     EXPECT_TRUE(fs::is_symlink(dir / "link.csv"));
@@ -290,7 +286,8 @@ TEST(SimOutputs, LinksFifosAndStandardOutputAreWrittenAsTheyAre) {
         writeFile(dir / "out", "");
         struct stat was {};
         ::stat((dir / "out").c_str(), &was);
-        ASSERT_EQ(test::runProgram(sim(s + " --trace " + target), dir / "out", dir / "err"), 0)
+        ASSERT_EQ(test::runProgram(simCommand(s + " --trace " + target), dir / "out", dir / "err"),
+                  0)
             << readFile(dir / "err");
         struct stat now {};
         ::stat((dir / "out").c_str(), &now);
@@ -303,7 +300,7 @@ TEST(SimOutputs, LinksFifosAndStandardOutputAreWrittenAsTheyAre) {
 
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     ASSERT_EQ(test::runProgram("(cat " + (dir / "fifo").string() + " >" + (dir / "got").string() +
-                                   " & " + sim(s + " --trace " + (dir / "fifo").string()) +
+                                   " & " + simCommand(s + " --trace " + (dir / "fifo").string()) +
                                    "; s=$?; wait; exit $s)",
                                dir / "out", dir / "err"),
               0)
@@ -365,15 +362,15 @@ TEST(SimInputs, AnInputThatCannotBeReadIsNamedWithTheReason) {
     // As an ordinary user: the superuser reads a file whatever its permissions say.
     const std::string asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {sim((dir / "none.toml").string()),
+        {simCommand((dir / "none.toml").string()),
          (dir / "none.toml").string() + ": cannot open the scenario file: there is no such file"},
-        {asUser + sim((dir / "locked.toml").string()),
+        {asUser + simCommand((dir / "locked.toml").string()),
          (dir / "locked.toml").string() + ": cannot open the scenario file: permission denied"},
-        {sim((dir / "dot.toml").string()),
+        {simCommand((dir / "dot.toml").string()),
          "field 'ats_ini.file': cannot read " + dir.path().string() + "/.: it is a folder"},
-        {sim((dir / "missing.toml").string()), "field 'ats_ini.file': cannot read " +
-                                                   (dir / "none.ini").string() +
-                                                   ": there is no such file"},
+        {simCommand((dir / "missing.toml").string()), "field 'ats_ini.file': cannot read " +
+                                                          (dir / "none.ini").string() +
+                                                          ": there is no such file"},
     };
     for (const auto& [command, message] : cases) {
         EXPECT_EQ(test::runProgram(command, dir / "out", dir / "err"), 2) << command;
@@ -386,18 +383,18 @@ TEST(SimOutputs, TheDebugLogIsKeptWhereAsked) {
     writeFile(dir / "debug.toml", kRun + "[ats_ini.Developer]\nDebug = 1\n");
     writeFile(dir / "quiet.toml", kRun);
     const std::string log = (dir / "debug.log").string();
-    ASSERT_EQ(test::runProgram(
-                  sim((dir / "debug.toml").string() + " -q --debug-log " + log, TOVRIN_PLUGIN_PATH),
-                  dir / "out", dir / "err"),
+    ASSERT_EQ(test::runProgram(simCommand((dir / "debug.toml").string() + " -q --debug-log " + log,
+                                          TOVRIN_PLUGIN_PATH),
+                               dir / "out", dir / "err"),
               0)
         << readFile(dir / "err");
     EXPECT_EQ(readFile(log).rfind("init,", 0), 0u) << readFile(log);
 
     // Without Developer.Debug there is nothing to keep: a warning, and no file.
     fs::remove(log);
-    ASSERT_EQ(test::runProgram(
-                  sim((dir / "quiet.toml").string() + " -q --debug-log " + log, TOVRIN_PLUGIN_PATH),
-                  dir / "out", dir / "err"),
+    ASSERT_EQ(test::runProgram(simCommand((dir / "quiet.toml").string() + " -q --debug-log " + log,
+                                          TOVRIN_PLUGIN_PATH),
+                               dir / "out", dir / "err"),
               0);
     EXPECT_NE(readFile(dir / "err").find("the plug-in wrote no debug.log"), std::string::npos);
     EXPECT_FALSE(fs::exists(log));
@@ -410,7 +407,7 @@ TEST(SimOutputs, ATraceOfGigabytesNeedsTheOption) {
     const std::string s = (dir / "s.toml").string(), trace = (dir / "t.csv").string();
     writeFile(s, test::scenarioText("[run]\nduration = 864000\nfps = 1000\nend_location = 20\n"
                                     "[auto_driver]\nspeed = 40\n"));
-    EXPECT_EQ(test::runProgram(sim(s + " --trace " + trace), dir / "out", dir / "err"), 2);
+    EXPECT_EQ(test::runProgram(simCommand(s + " --trace " + trace), dir / "out", dir / "err"), 2);
     EXPECT_NE(
         readFile(dir / "err").find("--trace " + trace + ": the trace would be up to 110.6 GB"),
         std::string::npos)
@@ -418,8 +415,8 @@ TEST(SimOutputs, ATraceOfGigabytesNeedsTheOption) {
     EXPECT_NE(readFile(dir / "err").find("--allow-large-output"), std::string::npos);
     EXPECT_FALSE(fs::exists(trace));
 
-    ASSERT_EQ(test::runProgram(sim(s + " --trace " + trace + " --allow-large-output"), dir / "out",
-                               dir / "err"),
+    ASSERT_EQ(test::runProgram(simCommand(s + " --trace " + trace + " --allow-large-output"),
+                               dir / "out", dir / "err"),
               0)
         << readFile(dir / "err");
     EXPECT_GT(test::readTrace(trace).rows.size(), 100u);

@@ -297,10 +297,11 @@ TEST(Report, ShortSpansMergedNamedRowsValuesAndTheWholeLine) {
     TempDir dir;
     writeFile(dir / "s.toml", kChatter);
     const fs::path report = dir / "report.html";
-    ASSERT_EQ(runProgram(std::string(TOVRIN_SIM_EXE) + " --plugin " + TOVRIN_PLUGIN_PATH + " " +
-                             (dir / "s.toml").string() + " --report " + report.string(),
-                         dir / "out", dir / "err"),
-              0)
+    ASSERT_EQ(
+        runProgram(test::simCommand((dir / "s.toml").string() + " --report " + report.string(),
+                                    TOVRIN_PLUGIN_PATH),
+                   dir / "out", dir / "err"),
+        0)
         << readFile(dir / "err");
     const std::string summary = readFile(dir / "out");
     // The ATS's short brakes are one line with their count, in the summary and the report.
@@ -361,10 +362,11 @@ TEST(Report, ExpectationsWithTheirVerdicts) {
                                   "[[expect]]\nkind = \"max_speed\"\nvalue = 20\n"
                                   "[[expect]]\nkind = \"no_emergency_brake\"\n");
     const fs::path report = dir / "report.html";
-    ASSERT_EQ(runProgram(std::string(TOVRIN_SIM_EXE) + " --plugin " + TOVRIN_PLUGIN_PATH + " " +
-                             (dir / "s.toml").string() + " --report " + report.string(),
-                         dir / "out", dir / "err"),
-              3)
+    ASSERT_EQ(
+        runProgram(test::simCommand((dir / "s.toml").string() + " --report " + report.string(),
+                                    TOVRIN_PLUGIN_PATH),
+                   dir / "out", dir / "err"),
+        3)
         << readFile(dir / "err");
     const std::string dom = domOf(report, dir);
     EXPECT_NE(dom.find("1 passed, 1 failed."), std::string::npos);

@@ -65,12 +65,16 @@ int runProgram(const std::string& commandLine, const fs::path& out, const fs::pa
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::string simCommand(const std::string& args, const std::string& plugin) {
+    return std::string(TOVRIN_SIM_EXE) + " --plugin " + plugin + " " + args;
+}
+
 std::string runExample(const std::string& name, const TempDir& dir) {
     const std::string scenario = std::string(TOVRIN_EXAMPLES_DIR) + "/" + name + ".toml";
     const int status =
-        runProgram(std::string(TOVRIN_SIM_EXE) + " --plugin " + TOVRIN_PLUGIN_PATH + " " +
-                       scenario + " --report " + (dir / "report.html").string() + " --trace " +
-                       (dir / "trace.csv").string(),
+        runProgram(simCommand(scenario + " --report " + (dir / "report.html").string() +
+                                  " --trace " + (dir / "trace.csv").string(),
+                              TOVRIN_PLUGIN_PATH),
                    dir / "out", dir / "err");
     EXPECT_EQ(status, 0) << readFile(dir / "err");
     EXPECT_TRUE(fs::exists(dir / "report.html"));

@@ -42,6 +42,10 @@ FakeRun runWithFake(const Scenario& scenario, const SimOptions& options = {});
 int runProgram(const std::string& commandLine, const std::filesystem::path& out,
                const std::filesystem::path& err);
 
+// The command line of tovrin-sim with these arguments, against the stand-in plug-in unless
+// another is named.
+std::string simCommand(const std::string& args, const std::string& plugin = TOVRIN_FAKE_PLUGIN);
+
 // Runs an example of examples/scenarios (name without ".toml") with the real plug-in, writing
 // its report and trace into dir (report.html, trace.csv); returns its summary. A run that
 // does not exit 0 or leaves no report fails the calling test.
