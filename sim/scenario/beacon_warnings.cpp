@@ -6,6 +6,8 @@
 #include <iterator>
 #include <optional>
 
+#include "common/number_text.h"
+
 namespace tovrin::sim {
 namespace {
 
@@ -20,11 +22,7 @@ bool typeIsRead(int type) {
 // The TASC ignores a stop point less than this far ahead of the train when it takes it.
 constexpr double kTascLeastDistance = 5.0;
 
-std::string metres(double v) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.10g m", v);
-    return buf;
-}
+std::string metres(double v) { return formatNumber("%.10g m", v); }
 
 // Where the doors close with the train standing, in the order the train comes to them.
 struct DoorClosing {

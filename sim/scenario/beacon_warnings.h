@@ -25,8 +25,8 @@ struct BeaconWarning {
 //   taken as a stop whose doors close with the front at its stop point, and the run's start
 //   as a door closing too (the doors close there, or at the origin station, before the train
 //   moves);
-// - type 54 or 55 at a place where the train stands when it passes it: the start location, or
-//   within a station's tolerance of its stop point.
+// - type 54 or 55 at the start location, delivered before the plug-in has been told any
+//   speed (the train passes those at a station's stop point still moving, or leaving).
 std::vector<BeaconWarning> beaconWarnings(const Scenario& scenario);
 
 // Prints each warning to err as "tovrin-sim: warning: FILE:LINE: message"; returns how many.
