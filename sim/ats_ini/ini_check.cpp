@@ -385,9 +385,10 @@ std::string unreadableReason(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::file_status st = fs::status(path, ec);
-    if (!fs::exists(st)) return "there is no such file";
-    if (fs::is_directory(st)) return "it is a folder";
-    if (!fs::is_regular_file(st)) return "it is not a regular file";
+    // Not opened: reading a FIFO would hold the check as the plug-in's read is not held.
+    if (fs::exists(st) && !fs::is_directory(st) && !fs::is_regular_file(st))
+        return "it is not a regular file";
+    // Otherwise the reason in the words every unreadable input is reported in.
     std::string why;
     return readWholeFile(path, &why) ? "it cannot be opened for reading" : why;
 }
