@@ -3,10 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "route/route_model.h"
+#include "route/route_random.h"
 
 namespace tovrin::sim {
 
@@ -42,6 +46,7 @@ struct TrainSettings {
     int atsNotch = 1;  // passed to the plug-in as the host does; it does not read them
     int b67Notch = 6;
     int cars = 6;
+    double carLength = 20.0;  // m; the front axle is a tenth of it behind the front
 
     // Acceleration (km/h/s) of each power notch at low speed; index 0 is notch 1.
     std::vector<double> powerAcceleration;
@@ -165,6 +170,19 @@ struct Expectation {
     std::optional<double> location;    // the first frame at or past this point
 };
 
+// The route file a scenario runs over ([route]), and the stretch of it to run.
+struct RouteSettings {
+    std::string file;  // as written
+    std::string path;  // resolved against the scenario's folder
+    std::uint64_t seed = route::kDefaultSeed;
+    std::optional<std::string> encoding;  // decode the route's files so instead of guessing
+    // Where the run starts: a station of the route (index), or a location; neither: where
+    // the host starts (its first stopping station).
+    std::optional<int> fromStation;
+    std::optional<double> fromLocation;
+    int line = 0;
+};
+
 struct AtsIniEntry {
     std::string section;
     std::string key;
@@ -191,6 +209,10 @@ struct Scenario {
     AutoDriverSettings autoDriver;
     OutputSettings output;
     std::vector<Expectation> expectations;  // file order
+    // The route read from [route] file: its sections, beacons and stations run with the
+    // scenario's own signals, beacons and stations. Null without a route.
+    std::optional<RouteSettings> routeSettings;
+    std::shared_ptr<const route::RouteModel> route;
 };
 
 // Reads and checks a scenario file; throws ScenarioError naming the file, line and field.
