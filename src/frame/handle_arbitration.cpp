@@ -67,7 +67,8 @@ void decideBrake(Plugin& p) {
         brake = v.brakeNotches;
         s.brakeLamp = 1;
         follow = 0;
-    } else if (s.tasc.braking && v.brakeHandle < t && negD < t) {
+    } else if (s.tasc.braking && v.brakeHandle < t && negD <= t) {
+        // A tie goes to the TASC: both ask for this notch, and the train must get it.
         brake = t;
         follow = p.log.enabled() || s.ato.armed ? 0 : 1;
     } else if (s.ato.armed && d < 0 && v.brakeHandle < negD && t < negD && !v.standing()) {

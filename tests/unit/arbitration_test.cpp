@@ -95,13 +95,20 @@ TEST(Arbitration, BrakePrecedence) {
              p.supervisor.ato.notch = -2;
          },
          30, 0, 1},
-        // The TASC and the ATO both braking: the stronger request wins, a tie goes to neither.
+        // The TASC and the ATO both braking: the stronger request wins, a tie goes to the
+        // TASC (the notch both ask for, with the ATO's driver-follow lamp off).
         {"TASC above the ATO's brake",
          [](Plugin& p) { tascAndAtoBraking(p, 3, -2); }, 30, 3, 0},
         {"ATO above the TASC's brake",
          [](Plugin& p) { tascAndAtoBraking(p, 3, -5); }, 30, 5, 0},
         {"TASC and ATO asking the same",
-         [](Plugin& p) { tascAndAtoBraking(p, 3, -3); }, 30, 0, 1},
+         [](Plugin& p) { tascAndAtoBraking(p, 3, -3); }, 30, 3, 0},
+        {"TASC and ATO asking the same, the handle at that notch",
+         [](Plugin& p) {
+             tascAndAtoBraking(p, 3, -3);
+             p.setBrake(3);
+         },
+         30, 3, 1},
         {"ATC half brake raises notch 3", [](Plugin& p) {
              p.supervisor.atc.brakeDemand = 1;
              p.setBrake(3);
