@@ -111,6 +111,8 @@ struct Station {
     // Seconds before the departure time at which its departure hold ends (the older formats:
     // 15; the map format: a switch).
     double holdLead = 15.0;
+    // The clock a jump to this station sets, when the route gives one (the map format).
+    std::optional<double> defaultTime;
     int jumpTarget = -1;  // a jump station's target station index
     std::vector<StopPoint> stops;  // file order
     SourcePlace place;
@@ -156,6 +158,9 @@ struct RouteModel {
     double blockLength = 25.0;  // m; orders beacons crossed in one frame
 
     std::vector<Diagnostic> diagnostics;  // in the order found
+    // What the reader chose that the author should see: the map a scenario's draw took, the
+    // vehicle it names, the rule a switch selected. One sentence each.
+    std::vector<std::string> notes;
 
     bool refused() const {
         for (const Diagnostic& d : diagnostics)

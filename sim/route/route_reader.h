@@ -16,6 +16,14 @@ struct ReadOptions {
     std::uint64_t seed = kDefaultSeed;    // for $Rnd, weighted includes and rand()
     std::optional<std::string> encoding;  // decode every file so instead of guessing
     bool rainBeacons = false;             // the host's rain beacons (older formats)
+    // Map files: a held departure signal clears the station's stop duration before its
+    // departure time (the rule the station lists' column notes give) instead of 15 s before.
+    bool holdLeadFromList = false;
+    // Map files: a beacon's section index counts every section at the beacon's distance,
+    // also one written after it, instead of only those written before it.
+    bool beaconCountsLaterSections = false;
+    // Map files: which of a scenario's Route entries to load (from 0) instead of a draw.
+    std::optional<int> mapChoice;
 };
 
 // Reads the route a path names. Never throws for what a file holds: errors and warnings go to
