@@ -15,9 +15,10 @@ namespace {
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 struct Directive {
-    std::string name;        // lower case; empty: not a directive
+    std::string name;        // lower case
     std::size_t open = 0;    // index of '('
     std::size_t close = 0;   // index of the matching ')'
+    bool complete = false;   // "$Name(...)" with balanced parentheses
     bool plainText = false;  // "$/..." or "$\...": a '$' that is just text
 };
 
@@ -34,14 +35,15 @@ Directive directiveAt(std::string_view s, std::size_t at) {
         d.plainText = true;
         return d;
     }
+    d.name = lower(s.substr(at + 1, nameEnd - at - 1));
     if (i >= s.size() || s[i] != '(') return d;
     int depth = 0;
     for (std::size_t k = i; k < s.size(); ++k) {
         if (s[k] == '(') ++depth;
         if (s[k] == ')' && --depth == 0) {
-            d.name = lower(s.substr(at + 1, nameEnd - at - 1));
             d.open = i;
             d.close = k;
+            d.complete = true;
             return d;
         }
     }
@@ -52,7 +54,8 @@ Directive directiveAt(std::string_view s, std::size_t at) {
 // for).
 std::string leadingDirective(std::string_view text) {
     if (text.empty() || text[0] != '$') return {};
-    return directiveAt(text, 0).name;
+    const Directive d = directiveAt(text, 0);
+    return d.complete ? d.name : std::string();
 }
 
 void appendUtf8(std::string& out, std::uint32_t cp) {
@@ -146,6 +149,13 @@ class Preprocessor {
         std::size_t j = s.rfind('$');
         while (j != std::string::npos) {
             const Directive d = directiveAt(s, j);
+            if (!d.plainText && !d.complete) {
+                ctx_.warn(e, "unknown-directive",
+                          "$" + d.name +
+                              " without '(...)' is no directive; the text before it "
+                              "is left as written");
+                return;
+            }
             if (!d.plainText) {
                 if (d.name == "include" || d.name == "if" || d.name == "elseif" ||
                     d.name == "else" || d.name == "endif") {
