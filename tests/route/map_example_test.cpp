@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "map_fixture.h"
 #include "route/route_reader.h"
 
 namespace tovrin::route {
@@ -11,15 +12,9 @@ namespace {
 
 const std::string kExample = std::string(TOVRIN_ROUTE_DATA) + "/map/example_m/example.txt";
 
-std::string errorsOf(const RouteModel& m) {
-    std::string s;
-    for (const Diagnostic& d : m.diagnostics) s += formatDiagnostic(d) + "\n";
-    return s;
-}
-
 TEST(MapExample, SectionsAndHoldsAsTheHostBuildsThem) {
     const RouteModel m = readMapRoute(kExample, {});
-    ASSERT_FALSE(m.refused()) << errorsOf(m);
+    ASSERT_FALSE(m.refused()) << diagnosticsText(m);
     EXPECT_EQ(m.format, "map 2.02");
     EXPECT_EQ(m.title, "Example M");
     struct Expected {
@@ -43,7 +38,7 @@ TEST(MapExample, SectionsAndHoldsAsTheHostBuildsThem) {
 
 TEST(MapExample, BeaconsLimitsAndStart) {
     const RouteModel m = readMapRoute(kExample, {});
-    ASSERT_FALSE(m.refused()) << errorsOf(m);
+    ASSERT_FALSE(m.refused()) << diagnosticsText(m);
     struct Expected {
         double at;
         int type, section, data;
@@ -90,7 +85,7 @@ TEST(MapExample, BeaconsLimitsAndStart) {
 
 TEST(MapExample, StationsFromTheListAndThePuts) {
     const RouteModel m = readMapRoute(kExample, {});
-    ASSERT_FALSE(m.refused()) << errorsOf(m);
+    ASSERT_FALSE(m.refused()) << diagnosticsText(m);
     ASSERT_EQ(m.stations.size(), 3u);
     const Station& a = m.stations[0];
     const Station& b = m.stations[1];
@@ -135,7 +130,7 @@ TEST(MapExample, TheMapAloneReadsLikeTheScenario) {
     const RouteModel viaScenario = readMapRoute(kExample, {});
     const RouteModel direct =
         readMapRoute(std::string(TOVRIN_ROUTE_DATA) + "/map/example_m/map/main.txt", {});
-    ASSERT_FALSE(direct.refused()) << errorsOf(direct);
+    ASSERT_FALSE(direct.refused()) << diagnosticsText(direct);
     EXPECT_EQ(direct.sections.size(), viaScenario.sections.size());
     EXPECT_EQ(direct.beacons.size(), viaScenario.beacons.size());
     EXPECT_EQ(direct.stations.size(), viaScenario.stations.size());
@@ -146,9 +141,29 @@ TEST(MapExample, SwitchesForTheUncertainRules) {
     ReadOptions o;
     o.holdLeadFromList = true;
     const RouteModel m = readMapRoute(kExample, o);
-    ASSERT_FALSE(m.refused()) << errorsOf(m);
+    ASSERT_FALSE(m.refused()) << diagnosticsText(m);
     EXPECT_EQ(m.stations[0].holdLead, 20);  // alpha's stop duration
     EXPECT_EQ(m.stations[2].holdLead, 15);
+}
+
+}  // namespace
+}  // namespace tovrin::route
+
+namespace tovrin::route {
+namespace {
+
+TEST(MapDispatch, TheHeaderTellsTheFormat) {
+    EXPECT_EQ(readRoute(kExample).format, "map 2.02");
+    EXPECT_EQ(readRoute(kExample).stations.size(), 3u);
+    EXPECT_EQ(readRoute(std::string(TOVRIN_ROUTE_DATA) + "/example_a.csv").format, "CSV");
+    // A byte-order mark, spaces and any case before "BveTs" still make a map file.
+    const auto p = std::filesystem::temp_directory_path() /
+                   ("tovrin_dispatch_" + std::to_string(::getpid()) + ".txt");
+    std::ofstream(p, std::ios::binary) << "\xEF\xBB\xBF  bVETS Map 2.00\n100;\n";
+    const RouteModel m = readRoute(p.string());
+    std::filesystem::remove(p);
+    EXPECT_EQ(m.format, "map 2.00");
+    EXPECT_NE(findDiagnostic(m, "station-list-missing"), nullptr);
 }
 
 }  // namespace
