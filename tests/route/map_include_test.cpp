@@ -56,6 +56,27 @@ TEST(MapInclude, NestedIncludesShareVariablesAndRestoreTheDistance) {
     EXPECT_EQ(d->place.column, 19);
 }
 
+TEST(MapInclude, AMovedDistanceIsToldWhereItMisleads) {
+    MapFolder f;
+    f.write("a.txt", "BveTs Map 2.02\ninclude 'b.txt';\nBeacon.Put(1, 0, 0);\n");
+    f.write("b.txt", "BveTs Map 2.02\n500;\n");
+    f.write("c.txt", "BveTs Map 2.02\ninclude 'b.txt';\n");
+    const RouteModel m = readMapRoute(f.map("100; include 'a.txt'; include 'c.txt';\n"
+                                            "Beacon.Put(2, 0, 0);\n"
+                                            "include 'b.txt'; 200; Beacon.Put(3, 0, 0);\n"),
+                                      {});
+    ASSERT_FALSE(m.refused()) << diagnosticsText(m);
+    ASSERT_EQ(m.beacons.size(), 3u);
+    EXPECT_EQ(m.beacons[0].position, 100);  // a.txt's, after b.txt gave the distance back
+    EXPECT_EQ(m.beacons[1].position, 100);
+    // Only the beacon in a.txt follows a moving include before a distance statement.
+    std::vector<std::string> where;
+    for (const Diagnostic& d : m.diagnostics)
+        if (d.code == "include-distance") where.push_back(d.place.file);
+    ASSERT_EQ(where.size(), 1u) << diagnosticsText(m);
+    EXPECT_NE(where[0].find("a.txt"), std::string::npos);
+}
+
 TEST(MapInclude, TheMainMapsFolderIsTheSecondPlaceLooked) {
     MapFolder f;
     f.write("common.txt", "BveTs Map 2.02\nBeacon.Put(9, 0, 0);\n");

@@ -44,7 +44,7 @@ TEST(MapSyntax, ErrorsWithTheirPlaces) {
         {"Secton.Begin(0, 4);", false, 4, 1, "not a statement"},
         {"100 200;", true, 4, 5, "expected ';'"},
         {"$x = 'abc;\n100;", true, 4, 6, "closing quote"},
-        {"$ x = 1;", true, 4, 1, "not part of the language"},
+        {"$ x = 1;", true, 4, 1, "\"$\" is not part of the language"},
         {"100 @ 2;", true, 4, 5, "\"@\""},
         {"foo + 1;", false, 4, 1, "not a statement"},
         {"Beacon.Put(1, 0, 0);\n100", true, 5, 4, "the end of the file"},

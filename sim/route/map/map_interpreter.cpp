@@ -407,8 +407,13 @@ void MapInterpreter::includeStatement(std::size_t start) {
     if (!file || !checkMapVersion(*file, diags_)) return;
     const double saved = distance_;
     const SourcePlace place = placeOf(start);
+    // Only this include's own move is pending afterwards; one inside it was the included
+    // file's business.
+    const auto pending = movedByInclude_;
+    movedByInclude_.reset();
     run(*file);
-    if (distance_ != saved) movedByInclude_ = std::make_pair(place, distance_);
+    movedByInclude_ =
+        distance_ != saved ? std::make_optional(std::make_pair(place, distance_)) : pending;
     distance_ = saved;
 }
 

@@ -94,7 +94,7 @@ LexResult lexMap(std::string_view text, std::size_t start, int firstLine) {
         } else if (c == '$') {
             while (e < n && isNameChar(text[e]) && text.substr(e, 3) != kIdeographicSpace) ++e;
             t.kind = e > i + 1 ? Tok::Variable : Tok::Bad;
-            t.text = text.substr(i + 1, e - i - 1);
+            t.text = e > i + 1 ? text.substr(i + 1, e - i - 1) : text.substr(i, 1);
         } else if (c == '\'') {
             const std::size_t close = text.find('\'', i + 1);
             if (close == std::string_view::npos) {
