@@ -11,40 +11,28 @@
 namespace tovrin::route::csv {
 namespace {
 
-// The prefix a command without a namespace gets: CSV's "With", RW's section header.
+// The prefix a command without a namespace gets: CSV's "With" (in sorted order, like any
+// expression), RW's section (given in walk order).
 class Scope {
   public:
     explicit Scope(Dialect dialect) : dialect_(dialect) {}
 
     // The command an expression holds; nullopt when it only changed the scope.
     std::optional<Command> resolve(const Expression& e) {
-        if (dialect_ == Dialect::Rw) {
-            const std::string_view header = sectionHeader(e.text);
-            if (!header.empty()) {
-                prefix_ = rwNamespace(header);
-                return std::nullopt;
-            }
-        }
         Command cmd = parseCommand(e.text, dialect_);
-        if (dialect_ == Dialect::Csv && sameName(cmd.name, "With")) {
+        if (dialect_ == Dialect::Rw) {
+            if (!e.section.empty()) cmd.name = e.section + "." + cmd.name;
+            return cmd;
+        }
+        if (sameName(cmd.name, "With")) {
             prefix_ = cmd.args.empty() ? std::string() : cmd.args[0];
             return std::nullopt;
         }
-        if (!cmd.name.empty() && cmd.name[0] == '.') {
-            cmd.name = prefix_ + cmd.name;
-        } else if (dialect_ == Dialect::Rw && !prefix_.empty()) {
-            cmd.name = prefix_ + "." + cmd.name;
-        }
+        if (!cmd.name.empty() && cmd.name[0] == '.') cmd.name = prefix_ + cmd.name;
         return cmd;
     }
 
   private:
-    static std::string rwNamespace(std::string_view section) {
-        if (sameName(section, "Object")) return "Structure";
-        if (sameName(section, "Railway")) return "Track";
-        return std::string(section);
-    }
-
     Dialect dialect_;
     std::string prefix_;
 };
@@ -211,7 +199,8 @@ std::vector<Placed> sortByPosition(const ReadContext& ctx,
     double current = kNoPosition;
     for (const Expression& e : expressions) {
         if (e.text == ".") continue;  // a lone dot: nothing, as to the host
-        if (e.positionAllowed) {
+        // RW: numbers are positions in [Railway] only (or before any section).
+        if (!rw || e.section.empty() || e.section == "Track") {
             if (const auto p = parsePosition(e.text, units.length, rw)) {
                 const double at = *p + ctx.nodes[static_cast<std::size_t>(e.node)].offset;
                 if (at < 0.0) {

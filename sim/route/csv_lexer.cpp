@@ -15,15 +15,19 @@ int columnOf(std::string_view line, std::size_t offset) {
     return column;
 }
 
-// Adds the trimmed piece line[begin, end) unless it is empty (or, with dropComments, a
-// comment).
+// Adds the trimmed piece line[begin, end) unless it is empty or a comment.
 void addPiece(std::string_view line, std::size_t begin, std::size_t end, int lineNo, int node,
-              bool positionAllowed, std::vector<Expression>& out) {
+              std::vector<Expression>& out) {
     const std::string_view raw = line.substr(begin, end - begin);
     const std::string_view piece = trim(raw);
     if (piece.empty() || piece[0] == ';') return;
     const std::size_t at = begin + static_cast<std::size_t>(piece.data() - raw.data());
-    out.push_back({std::string(piece), node, lineNo, columnOf(line, at), positionAllowed});
+    Expression e;
+    e.text = std::string(piece);
+    e.node = node;
+    e.line = lineNo;
+    e.column = columnOf(line, at);
+    out.push_back(std::move(e));
 }
 
 // Cuts at every separator outside parentheses (an unmatched ')' does not count).
@@ -83,20 +87,16 @@ void cutRwFile(std::string_view text, int node, bool mainFile, std::vector<Expre
             ++first;
         }
     }
-    // An include that names no section of its own continues the including file's.
-    bool positions = !mainFile;
     for (std::size_t n = first; n < lines.size(); ++n) {
         const std::string_view line = stripRwComment(lines[n]);
         const int lineNo = static_cast<int>(n) + 1;
         const std::string_view header = sectionHeader(trim(line));
         if (!header.empty()) {
-            positions = sameName(header, "Railway");
-            addPiece(line, 0, line.size(), lineNo, node, false, out);
+            addPiece(line, 0, line.size(), lineNo, node, out);
             continue;
         }
-        cutOutside(line, '@', [&](std::size_t b, std::size_t e) {
-            addPiece(line, b, e, lineNo, node, positions, out);
-        });
+        cutOutside(line, '@',
+                   [&](std::size_t b, std::size_t e) { addPiece(line, b, e, lineNo, node, out); });
     }
 }
 
@@ -189,9 +189,8 @@ std::vector<Expression> cutFile(std::string_view text, Dialect dialect, int node
     int lineNo = 0;
     for (const std::string_view line : splitLines(text)) {
         ++lineNo;
-        cutOutside(line, ',', [&](std::size_t b, std::size_t e) {
-            addPiece(line, b, e, lineNo, node, true, out);
-        });
+        cutOutside(line, ',',
+                   [&](std::size_t b, std::size_t e) { addPiece(line, b, e, lineNo, node, out); });
     }
     return out;
 }
@@ -201,6 +200,25 @@ std::string_view sectionHeader(std::string_view text) {
     const std::size_t close = text.find(']');
     if (close == std::string_view::npos) return {};
     return trim(text.substr(1, close - 1));
+}
+
+void assignRwSections(std::vector<Expression>& expressions) {
+    std::string section;
+    std::erase_if(expressions, [&](Expression& e) {
+        const std::string_view header = sectionHeader(e.text);
+        if (header.empty()) {
+            e.section = section;
+            return false;
+        }
+        if (sameName(header, "Object")) {
+            section = "Structure";
+        } else if (sameName(header, "Railway")) {
+            section = "Track";
+        } else {
+            section = std::string(header);
+        }
+        return true;
+    });
 }
 
 Command parseCommand(std::string_view text, Dialect dialect) {

@@ -34,9 +34,9 @@ struct Expression {
     int node = 0;
     int line = 0;
     int column = 0;
-    // RW: numbers are track positions only inside [Railway] (or in an include that names no
-    // section of its own).
-    bool positionAllowed = true;
+    // RW: the namespace of the section the expression stands in, in walk order ("Track" for
+    // [Railway]; empty before any section header). Numbers are positions only in Track.
+    std::string section;
 };
 
 // What reading a route shares: the dialect, the files and includes, and the diagnostics.
@@ -64,6 +64,10 @@ std::vector<Expression> cutFile(std::string_view text, Dialect dialect, int node
 
 // An RW section header ("[Railway]"): the section's name, empty when the text is none.
 std::string_view sectionHeader(std::string_view text);
+
+// RW: gives every expression the namespace of the section it stands in, in walk order (an
+// include continues the section of the place that includes it) and drops the headers.
+void assignRwSections(std::vector<Expression>& expressions);
 
 struct Command {
     std::string name;  // as written, without white space, indices and suffix ("Track.Sta")

@@ -36,8 +36,8 @@ RouteModel readCsvRwRoute(const std::string& path, const ReadOptions& options) {
     if (pre.folder.empty()) pre.folder = ".";
     pre.encoding = options.encoding;
     pre.seed = options.seed;
-    const std::vector<csv::Expression> expressions =
-        csv::preprocess(ctx, std::move(*mainFile), pre);
+    std::vector<csv::Expression> expressions = csv::preprocess(ctx, std::move(*mainFile), pre);
+    if (ctx.dialect == csv::Dialect::Rw) csv::assignRwSections(expressions);
     const csv::Units units = csv::readUnits(ctx, expressions);
     const std::vector<csv::Placed> sorted = csv::sortByPosition(ctx, expressions, units);
     csv::readCommands(ctx, sorted, units, {options.rainBeacons}, model);

@@ -24,6 +24,7 @@ std::optional<std::string_view> afterCode(std::string_view text, char code) {
 
 std::optional<double> stationTime(const ReadContext& ctx, const Expression& e,
                                   std::string_view text, const char* what) {
+    if (trim(text).empty()) return std::nullopt;  // "B:" and the like: a code without a time
     const ParsedTime t = parseTime(text);
     if (!t.seconds) {
         ctx.error(e, "time-invalid",
@@ -153,9 +154,6 @@ void TrackReader::station(const ArgReader& a, double position, bool sta) {
         s.forcedRed = a.integer(3, 0, "forced red") == 1;
         s.system = readSystem(ctx_, e, a.text(4), StationSystem::Atc);
     }
-    if (s.kind == StationKind::ChangeEnds || s.kind == StationKind::Jump) {
-        ctx_.error(e, "jump-station", "changing ends and jumping to a station are not simulated");
-    }
     if (s.name.empty() && ctx_.dialect == Dialect::Rw && !sta && s.forcedRed) {
         s.stopRule = StopRule::Dummy;
         s.doors = DoorSide::None;
@@ -212,8 +210,15 @@ void TrackReader::finishStations() {
         }
     }
     if (stations.empty()) return;
-    if (stations.front().kind != StationKind::Normal) stations.front().kind = StationKind::Normal;
+    stations.front().kind = StationKind::Normal;
     stations.back().kind = StationKind::Terminal;
+    // Reported once the kinds are final: a first or last station never changes ends or jumps.
+    for (const Station& s : stations) {
+        if (s.kind == StationKind::ChangeEnds || s.kind == StationKind::Jump)
+            ctx_.diagnostics->push_back({Diagnostic::Level::Error, "jump-station", s.place, s.name,
+                                         "changing ends and jumping to another station are not "
+                                         "simulated"});
+    }
 }
 
 // Starts at the start of the station's block (only the later of two stations in one block

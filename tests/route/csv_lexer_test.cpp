@@ -11,8 +11,7 @@ std::vector<std::string> cut(const std::string& text, Dialect dialect, bool main
                              std::string* description = nullptr) {
     std::vector<std::string> out;
     for (const Expression& e : cutFile(text, dialect, 0, mainFile, description))
-        out.push_back(e.text + "@" + std::to_string(e.line) + ":" + std::to_string(e.column) +
-                      (e.positionAllowed ? "" : "!"));
+        out.push_back(e.text + "@" + std::to_string(e.line) + ":" + std::to_string(e.column));
     return out;
 }
 
@@ -49,13 +48,13 @@ TEST(CsvLexer, RwCutsAtAtSignsWithSectionsAndComments) {
     };
     const Case cases[] = {
         {"[Railway]\n1000@Sta(A,,10.3)@Stop(1)",
-         {"[Railway]@1:1!", "1000@2:1", "Sta(A,,10.3)@2:6", "Stop(1)@2:19"}},
-        {"[Railway]\n@Beacon(1) ; note, more", {"[Railway]@1:1!", "Beacon(1)@2:2"}},
+         {"[Railway]@1:1", "1000@2:1", "Sta(A,,10.3)@2:6", "Stop(1)@2:19"}},
+        {"[Railway]\n@Beacon(1) ; note, more", {"[Railway]@1:1", "Beacon(1)@2:2"}},
         // A ';' after '=' separates arguments; one before it starts a comment.
         {"[Options]\nUnitOfLength = 1000; 1\nA;B = 2",
-         {"[Options]@1:1!", "UnitOfLength = 1000; 1@2:1!", "A@3:1!"}},
-        {"[Railway]\n0@Sta(a;b@c)", {"[Railway]@1:1!", "0@2:1", "Sta(a;b@c)@2:3"}},
-        {"[ object ]\n1 = a.x", {"[ object ]@1:1!", "1 = a.x@2:1!"}},
+         {"[Options]@1:1", "UnitOfLength = 1000; 1@2:1", "A@3:1"}},
+        {"[Railway]\n0@Sta(a;b@c)", {"[Railway]@1:1", "0@2:1", "Sta(a;b@c)@2:3"}},
+        {"[ object ]\n1 = a.x", {"[ object ]@1:1", "1 = a.x@2:1"}},
     };
     for (const Case& c : cases) EXPECT_EQ(cut(c.text, Dialect::Rw), c.expressions) << c.text;
 }
@@ -65,10 +64,19 @@ TEST(CsvLexer, RwDescriptionIsEverythingAboveTheFirstSectionOrDirective) {
     const Texts main = cut("A line.\n\nAnother, with [x.\n$Include(a.rw)\n[Railway]\n5",
                            Dialect::Rw, true, &description);
     EXPECT_EQ(description, "A line.\nAnother, with [x.");
-    EXPECT_EQ(main, (Texts{"$Include(a.rw)@4:1!", "[Railway]@5:1!", "5@6:1"}));
-    // An include has no description, and its numbers are positions until it names a section.
+    EXPECT_EQ(main, (Texts{"$Include(a.rw)@4:1", "[Railway]@5:1", "5@6:1"}));
+    // An include has no description.
     EXPECT_EQ(cut("5@Beacon(1)\n[Route]\n6", Dialect::Rw, false),
-              (Texts{"5@1:1", "Beacon(1)@1:3", "[Route]@2:1!", "6@3:1!"}));
+              (Texts{"5@1:1", "Beacon(1)@1:3", "[Route]@2:1", "6@3:1"}));
+}
+
+TEST(CsvLexer, RwSectionsNameTheNamespaceInWalkOrder) {
+    std::vector<Expression> es =
+        cutFile("0@A\n[Object]\nB\n[ railway ]\nC\n[Cycle]\nD", Dialect::Rw, 0, false, nullptr);
+    assignRwSections(es);
+    Texts out;
+    for (const Expression& e : es) out.push_back(e.section + ":" + e.text);
+    EXPECT_EQ(out, (Texts{":0", ":A", "Structure:B", "Track:C", "Cycle:D"}));
 }
 
 TEST(CsvLexer, CommandsInEveryArgumentStyle) {

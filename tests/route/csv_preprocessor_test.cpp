@@ -157,12 +157,12 @@ TEST(CsvPreprocessor, WeightedIncludesChooseByWeight) {
     CsvFolder folder;
     folder.write("a.csv", "0,Track.Beacon 1");
     folder.write("b.csv", "0,Track.Beacon 2");
-    const std::string main = "$Include(a.csv; 1; b.csv; 3)\n";
+    const std::string main = folder.write("main.csv", "$Include(a.csv; 1; b.csv; 3)\n");
     int b = 0;
     for (std::uint64_t seed = 1; seed <= 400; ++seed) {
         ReadOptions options;
         options.seed = seed;
-        const RouteModel m = folder.read("main.csv", main, options);
+        const RouteModel m = readCsvRwRoute(main, options);
         ASSERT_EQ(m.beacons.size(), 1u);
         b += m.beacons[0].type == 2;
     }
@@ -211,6 +211,15 @@ TEST(CsvPreprocessor, RwIncludesAndConditionsUseTheSameWalk) {
                                      "$Include(part.rw:1000)\n"
                                      "$EndIf()\n");
     EXPECT_EQ(routeBeacons(m), (std::vector<std::string>{"7@1100"})) << csvDiagnostics(m);
+    // An include continues the section it is included in; a number outside [Railway] is no
+    // position.
+    folder.write("opts.rw", "BlockLength = 50\n");
+    const RouteModel sections = folder.read("sections.rw",
+                                            "[Options]\n$Include(opts.rw)\n500\n[Railway]\n"
+                                            "$Include(part.rw)\n");
+    EXPECT_EQ(sections.blockLength, 50.0);
+    EXPECT_EQ(routeBeacons(sections), (std::vector<std::string>{"7@100"}));
+    EXPECT_EQ(countCode(sections, "unknown-command"), 1) << csvDiagnostics(sections);  // "500"
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ TEST(CsvStations, ArrivalAndDepartureCodes) {
         {";T:10.40", S, StationKind::Terminal, std::nullopt, 38400, ""},
         {";C", S, StationKind::ChangeEnds, std::nullopt, std::nullopt, "jump-station"},
         {";J:0:10.40", S, StationKind::Jump, std::nullopt, 38400, "jump-station"},
-        {";J:9", S, StationKind::Terminal, std::nullopt, std::nullopt, "jump-station"},
+        {";J:9", S, StationKind::Terminal, std::nullopt, std::nullopt, ""},  // past the last
+        {"B:;T:", StopRule::PlayerPass, StationKind::Terminal, std::nullopt, std::nullopt, ""},
         {";J:x", S, N, std::nullopt, std::nullopt, "number-invalid"},
         {"10:30:00;10.31", S, N, std::nullopt, 37860, "time-invalid"},
         {"10.30;soon", S, N, 37800, std::nullopt, "time-invalid"},
@@ -66,6 +67,12 @@ TEST(CsvStations, ArrivalAndDepartureCodes) {
         }
     }
     EXPECT_EQ(middleStation(";J:0").jumpTarget, 0);
+    // A first station that would change ends is a normal one: nothing to refuse.
+    const RouteModel first = readCsv(
+        "0,Track.Sta A;;C\n100,Track.Stop\n500,Track.Sta B;10.30\n"
+        "600,Track.Stop");
+    EXPECT_EQ(first.stations[0].kind, StationKind::Normal);
+    EXPECT_TRUE(first.diagnostics.empty()) << csvDiagnostics(first);
 }
 
 TEST(CsvStations, DoorsSystemsAndStopDurations) {
