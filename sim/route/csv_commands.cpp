@@ -109,8 +109,10 @@ void PassReader::other(const Expression& e, const Command& cmd, const std::strin
             ctx_.error(e, "other-trains", "other trains on the line are not simulated");
         return;
     }
-    // Scenery, textures, signal objects and timetable pictures change nothing for a plug-in.
+    // Scenery, textures, signal objects and timetable pictures change nothing for a plug-in
+    // ("Signal(i) file" names its namespace without a dot).
     if (inList(ns, {"structure", "texture", "cycle", "signal"})) return;
+    if (ns.empty() && name == "signal") return;
     unknown(e, cmd);
 }
 

@@ -240,7 +240,8 @@ TEST(CsvCommands, RouteSettings) {
         {"100,Track.StationXML a.xml", std::nullopt, 1, "station-xml"},
         {"Route.Foo 1", std::nullopt, 1, "unknown-command"},
         {"Bogus.Foo 1", std::nullopt, 1, "unknown-command"},
-        {"100,Track.Rail 1;2, Track.Curve 300, Structure.Rail(0) a.x, Route.Gauge 1067",
+        {"100,Track.Rail 1;2, Track.Curve 300, Structure.Rail(0) a.x, Route.Gauge 1067, "
+         "Signal(3).Load sig, Texture.Background(0) b.png, Cycle.Ground(0) 1;2",
          std::nullopt, 1, ""},
     };
     for (const Case& c : cases) {
