@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "plugin_library.h"
 #include "run/train_dynamics.h"
@@ -17,9 +18,10 @@ class HostCalls {
     HostCalls(const host::PluginLibrary& plugin, const TrainSettings& train)
         : plugin_(plugin), train_(train), emergency_(train.brakeNotches + 1) {}
 
-    // SetVehicleSpec, Initialize with the place the brake handle starts at, then the three
-    // handles where the scenario starts them.
-    void start(const StartSettings& start);
+    // SetVehicleSpec, Initialize with the place the brake handle starts at (or with the
+    // route's mode for a run over a route, as the host passes it), then the three handles
+    // where the run starts them.
+    void start(const StartSettings& start, std::optional<int> initializeMode = std::nullopt);
 
     // A handle call goes out only when the handle moves.
     void setPower(int notch) {
@@ -50,8 +52,8 @@ class HostCalls {
     void keyDown(int key) const { plugin_.keyDown(key); }
     void keyUp(int key) const { plugin_.keyUp(key); }
     void hornBlow(int horn) const { plugin_.hornBlow(horn); }
-    void setBeaconData(const BeaconPlacement& b) const {
-        plugin_.setBeaconData({b.type, b.signal, b.distance, b.optional});
+    void setBeaconData(int type, int signal, float distance, int optional) const {
+        plugin_.setBeaconData({type, signal, distance, optional});
     }
     void setSignal(int aspect) const { plugin_.setSignal(aspect); }
 

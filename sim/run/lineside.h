@@ -1,34 +1,37 @@
-// What the track tells the plug-in as the train runs: the beacons its front passes and the
-// aspect of the signal ahead.
+// What the track tells the plug-in as the train runs: the beacons its front crosses, with the
+// fields a route beacon takes from its section, and the aspect of the section it is in.
 #pragma once
 
 #include <optional>
-#include <vector>
 
 #include "run/event_log.h"
 #include "run/host_calls.h"
-#include "scenario/scenario.h"
+#include "run/signalling.h"
+#include "run/track.h"
 
 namespace tovrin::sim {
 
 class Lineside {
   public:
-    Lineside(const std::vector<BeaconPlacement>& beacons,
-             const std::vector<SignalPlacement>& signals)
-        : beacons_(beacons), signals_(signals) {}
+    explicit Lineside(const Track& track) : track_(track) {}
 
-    // The beacons from one frame's location to the next: after from up to to, and at from too
-    // in the first frame.
-    void beaconsPassed(double from, double to, bool inclusiveFrom, const Moment& now,
-                       HostCalls& host, EventLog& log) const;
+    // The beacons the front crossed from one place to the next, in the order it met them:
+    // going forward those after from up to to, going backward those before from down to to.
+    // inclusiveFrom also takes those at from (the first frame of a run without a set-up move).
+    // Distances are from the front at to.
+    void beaconsCrossed(double from, double to, bool inclusiveFrom, const Moment& now,
+                        const Signalling& signalling, HostCalls& host, EventLog& log) const;
 
-    // The aspect of the first signal ahead of the front at this moment, sent when it differs
-    // from the one sent last. Past the last signal its aspect stands.
-    void signalAhead(const Moment& now, HostCalls& host, EventLog& log);
+    // SetSignal with the current section's aspect as if the train were not in it, when it
+    // differs from the one sent last (the first time always).
+    void sendAspect(const Moment& now, const Signalling& signalling, HostCalls& host,
+                    EventLog& log);
 
   private:
-    const std::vector<BeaconPlacement>& beacons_;  // ascending by location
-    const std::vector<SignalPlacement>& signals_;  // ascending by location
+    void deliver(const TrackBeacon& b, double front, const Moment& now,
+                 const Signalling& signalling, HostCalls& host, EventLog& log) const;
+
+    const Track& track_;
     std::optional<int> sentAspect_;
 };
 

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace tovrin::sim {
+
+struct Track;
 
 // One frame as the charts need it.
 struct FrameSample {
@@ -47,13 +50,22 @@ struct Intervention {
 struct StationResult {
     std::string name;
     double stopPoint = 0.0;
+    // A [[station]]'s symmetric tolerance; for a route station the larger of its two.
     double tolerance = 0.0;
+    // How far short of the stop point and past it the front may stand (a route's stop point
+    // has one of each).
+    double backward = 0.0;
+    double forward = 0.0;
+    bool fromRoute = false;
+    bool playerStops = true;          // false at a station the player's train passes
     std::optional<double> stopError;  // front minus stop point at the stop (m)
     bool doorsOpened = false;
     bool origin = false;  // the run started here with the doors open
     std::optional<std::int32_t> openMs;
     std::optional<std::int32_t> closeMs;
     std::string outcome;  // "stopped", "outside tolerance", "passed", "not reached"
+
+    bool withinTolerance(double error) const { return error >= -backward && error <= forward; }
 };
 
 struct AlarmRecord {
@@ -136,6 +148,9 @@ struct RunResult {
     std::vector<SoundSpan> soundSpans;
     std::vector<int> soundIndices;  // the sound indices of the timeline, in order
     std::vector<RouteMark> marks;
+    // The line the run played (sections with their positions and aspects, beacons,
+    // stations: run/track.h), for the report to draw.
+    std::shared_ptr<const Track> track;
     std::vector<EmergencyBrakeRecord> emergencyBrakes;
     std::vector<ProbeReading> probeReadings;  // one per SimOptions::probes
     std::vector<StretchSpeed> stretchSpeeds;  // one per SimOptions::speedStretches

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "output/beacon_text.h"
@@ -13,7 +16,9 @@
 #include "run/host_calls.h"
 #include "run/intervention_watch.h"
 #include "run/lineside.h"
+#include "run/signalling.h"
 #include "run/stations.h"
+#include "run/track.h"
 
 namespace tovrin::sim {
 namespace {
@@ -25,6 +30,28 @@ std::uint64_t sampleStride(const RunSettings& run) {
                                    static_cast<std::uint64_t>(run.durationS * run.fps / 20000.0));
 }
 
+RouteMark mark(const std::string& kind, double location, const std::string& label,
+               int aspect = 0) {
+    RouteMark m;
+    m.kind = kind;
+    m.location = location;
+    m.label = label;
+    m.aspect = aspect;
+    return m;
+}
+
+// A run over a route starts where and as the host starts it: standing at the start, the brake
+// at the emergency notch, or at the highest service notch when the route asks for the device
+// on with the service brake.
+StartSettings startSettings(const Scenario& sc, const std::optional<RouteRunStart>& plan) {
+    StartSettings s = sc.start;
+    if (!plan) return s;
+    s.location = plan->position;
+    s.speed = 0.0;
+    s.brake = plan->initializeMode < 0 ? sc.train.brakeNotches : -1;
+    return s;
+}
+
 // The frame loop: moves the train, has each part of the run act in the host's order within
 // the frame, and ends the run.
 class Run {
@@ -32,10 +59,16 @@ class Run {
     Run(const Scenario& sc, const host::PluginLibrary& lib, const SimOptions& opt)
         : sc_(sc),
           opt_(opt),
-          train_(sc.train, sc.start),
+          track_(std::make_shared<const Track>(buildTrack(sc))),
+          plan_(planRouteRun(sc, *track_)),
+          start_(startSettings(sc, plan_)),
+          firstFrameMs_(plan_ ? static_cast<std::int32_t>(std::llround(plan_->presenceS * 1000.0))
+                              : sc.run.startTimeMs),
+          train_(sc.train, start_),
           host_(lib, sc.train),
-          lineside_(sc.beacons, sc.signals),
-          stations_(sc.stations),
+          signalling_(*track_),
+          lineside_(*track_),
+          stations_(track_->stations),
           driver_(sc, train_),
           interventions_(sc.train.brakeNotches),
           recorder_(opt.keepSamples, sampleStride(sc.run), sc.output.panel, sc.output.sound),
@@ -46,11 +79,11 @@ class Run {
   private:
     std::int32_t frameTime(std::uint64_t k) const {
         return static_cast<std::int32_t>(
-            sc_.run.startTimeMs + std::llround(static_cast<double>(k) * 1000.0 / sc_.run.fps));
+            firstFrameMs_ + std::llround(static_cast<double>(k) * 1000.0 / sc_.run.fps));
     }
     Moment moment() const {
         const TrainState& st = train_.state();
-        return {frame_, timeMs_, timeMs_ - sc_.run.startTimeMs, st.location, st.speed};
+        return {frame_, timeMs_, timeMs_ - firstFrameMs_, st.location, st.speed};
     }
 
     void publish(const Moment& now) const {
@@ -60,13 +93,21 @@ class Run {
     }
 
     void begin();
+    void setUpMove();
+    void step(double from, double to, const Moment& at, bool inclusiveFrom);
+    void logNotes(const Moment& at);
     void observe(const Moment& now, const HandleCommand& cmd);
     void finish(const Moment& now);
 
     const Scenario& sc_;
     SimOptions opt_;
+    std::shared_ptr<const Track> track_;
+    std::optional<RouteRunStart> plan_;
+    StartSettings start_;
+    std::int32_t firstFrameMs_;
     TrainDynamics train_;
     HostCalls host_;
+    Signalling signalling_;
     Lineside lineside_;
     Stations stations_;
     Driver driver_;
@@ -86,8 +127,9 @@ class Run {
 void Run::begin() {
     res_.title = sc_.title;
     res_.scenarioPath = sc_.path;
-    res_.startMs = sc_.run.startTimeMs;
-    res_.startLocation = sc_.start.location;
+    res_.startMs = firstFrameMs_;
+    res_.startLocation = start_.location;
+    res_.track = track_;
     res_.brakeNotches = sc_.train.brakeNotches;
     res_.powerNotches = sc_.train.powerNotches;
     res_.lampPanels = sc_.output.panel;
@@ -95,15 +137,60 @@ void Run::begin() {
         std::string label = "aspect " + std::to_string(g.aspect);
         for (const AspectChange& c : g.changes)
             label += ", " + std::to_string(c.aspect) + formatNumber(" from %g s", c.atMs / 1000.0);
-        res_.marks.push_back({"signal", g.location, label, g.aspect});
+        res_.marks.push_back(mark("signal", g.location, label, g.aspect));
     }
     for (const BeaconPlacement& b : sc_.beacons)
         res_.marks.push_back(
-            {"beacon", b.location, beaconText(b.type, b.signal, b.distance, b.optional)});
+            mark("beacon", b.location, beaconText(b.type, b.signal, b.distance, b.optional)));
     for (const StationPlacement& t : sc_.stations)
-        res_.marks.push_back({"station", t.location, t.name});
-    host_.start(sc_.start);
-    stations_.start(sc_.start.location);
+        res_.marks.push_back(mark("station", t.location, t.name));
+    host_.start(start_, plan_ ? std::optional<int>(plan_->initializeMode) : std::nullopt);
+    stations_.start(start_.location);
+    if (plan_) {
+        setUpMove();
+    } else {
+        signalling_.place(start_.location, firstFrameMs_, 0, true);
+        signalling_.takeNotes();
+    }
+}
+
+// Moves the front from one place to another as a frame does, in the host's order: the front
+// axle enters sections, the beacons crossed fire, the rear axle leaves sections (a one-car
+// train's before the beacons).
+void Run::step(double from, double to, const Moment& at, bool inclusiveFrom) {
+    const bool oneCar = sc_.train.cars <= 1;
+    signalling_.moveFront(to, at.timeMs, at.runMs);
+    if (oneCar) signalling_.moveRear(to, at.timeMs, at.runMs);
+    lineside_.beaconsCrossed(from, to, inclusiveFrom, at, signalling_, host_, log_);
+    if (!oneCar) signalling_.moveRear(to, at.timeMs, at.runMs);
+}
+
+// The host's set-up before the first Elapse of a route run: the front placed at 0, moved a
+// car length back and forward again, then to the start in one step, every beacon in between
+// delivered. Before the presence time the train occupies nothing and only the end-of-run
+// stations hold; from then on its occupancy and every hold apply, after the next full update.
+void Run::setUpMove() {
+    const std::int64_t clockMs = std::llround(plan_->timeS * 1000.0);
+    const bool present = plan_->timeS >= plan_->presenceS;
+    Moment at{0, static_cast<std::int32_t>(clockMs),
+              static_cast<std::int32_t>(clockMs - firstFrameMs_), 0.0, 0.0};
+    signalling_.place(0.0, clockMs, at.runMs, present);
+    const double car = sc_.train.carLength;
+    const double path[] = {0.0, -car, 0.0, plan_->position};
+    for (std::size_t i = 1; i < std::size(path); ++i) {
+        at.location = path[i];
+        step(path[i - 1], path[i], at, false);
+    }
+    signalling_.recomputeAll(clockMs, at.runMs);
+    logNotes(at);
+    // Until the presence time the full updates all see the train absent; the first to see it
+    // comes a second after the first frame.
+    signalling_.setPresent(true);
+    signalling_.restartCadence(firstFrameMs_);
+}
+
+void Run::logNotes(const Moment& at) {
+    for (std::string& n : signalling_.takeNotes()) log_.add(at, "section", n);
 }
 
 void Run::observe(const Moment& now, const HandleCommand& cmd) {
@@ -145,10 +232,14 @@ RunResult Run::run() {
             res_.distance += std::fabs(train_.state().location - previousLocation);
         }
         now = moment();
-        // Host order within a frame: beacons passed, doors, the aspect ahead, then Elapse.
-        lineside_.beaconsPassed(previousLocation, now.location, frame_ == 0, now, host_, log_);
+        // Host order within a frame: sections entered, beacons crossed, sections left, the
+        // full update of the sections once a second, doors, the current section's aspect,
+        // then Elapse.
+        step(previousLocation, now.location, now, frame_ == 0 && !plan_);
+        signalling_.tick(now.timeMs, now.runMs);
+        logNotes(now);
         stations_.doors(now, host_, log_);
-        lineside_.signalAhead(now, host_, log_);
+        lineside_.sendAspect(now, signalling_, host_, log_);
         const HandleCommand cmd = host_.elapse(train_.state(), timeMs_);
         observe(now, cmd);
         command_ = cmd;

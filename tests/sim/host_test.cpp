@@ -54,7 +54,7 @@ location = 5
 type = 4
 optional = 4512
 [[signal]]
-location = 200
+location = -50
 aspect = 3
 changes = [{ at = 1, aspect = 4 }]
 [[driver]]
@@ -110,7 +110,8 @@ key = 2
     EXPECT_LT(before.location, 5.0);
     EXPECT_GE(after.location, 5.0);
 
-    // The aspect is sent only when it changes, before the frame of the change.
+    // The aspect of the section the train is in (its signal behind the train) is sent only
+    // when it changes, before the frame of the change.
     EXPECT_EQ(countOf(c, "SetSignal"), 2u);
     const std::size_t change = indexOf(c, "SetSignal 4");
     ASSERT_TRUE(parseElapse(c[change + 1], after));

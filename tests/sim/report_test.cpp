@@ -281,6 +281,9 @@ power = 1
 brake = 0
 reverser = 1
 [[signal]]
+location = -10
+aspect = 1
+[[signal]]
 location = 3000
 aspect = 1
 [[beacon]]
@@ -371,10 +374,10 @@ TEST(Report, ExpectationsWithTheirVerdicts) {
     const std::string dom = domOf(report, dir);
     EXPECT_NE(dom.find("1 passed, 1 failed."), std::string::npos);
     EXPECT_TRUE(std::regex_search(
-        dom, std::regex(R"(<tr class="failed"><td>FAILED</td><td class="num">25</td><td>speed at )"
+        dom, std::regex(R"(<tr class="failed"><td>FAILED</td><td class="num">28</td><td>speed at )"
                         R"(most 20 km/h[^<]*</td><td>top speed 2\d\.\d km/h)")))
         << dom.substr(dom.find("id=\"expectations\""), 800);
-    EXPECT_NE(dom.find("<tr class=\"passed\"><td>passed</td><td class=\"num\">28</td><td>no "
+    EXPECT_NE(dom.find("<tr class=\"passed\"><td>passed</td><td class=\"num\">31</td><td>no "
                        "emergency brake"),
               std::string::npos);
 }
