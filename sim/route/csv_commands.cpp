@@ -3,7 +3,6 @@
 #include "route/csv_commands.h"
 
 #include <algorithm>
-#include <array>
 #include <limits>
 
 #include "route/csv_track.h"

@@ -36,7 +36,9 @@ void addPatternCopies(RouteModel& model, const std::vector<PatternMark>& pattern
 // asks for ATC; station starts and ends must be set.
 void addAtcZoneBeacons(RouteModel& model, double routeStart);
 
-// Type 21 at each block start where the rain intensity changes.
+// Type 21 at each block start where the rain intensity changes. Off unless asked for: the
+// host revision studied builds these and drops them before a plug-in sees them, and whether
+// other revisions deliver them is not known.
 void addRainBeacons(RouteModel& model, const std::vector<RainMark>& rain);
 
 }  // namespace tovrin::route::csv
