@@ -213,9 +213,9 @@ class Drive {
                     h.setSignal(22);
                 });
                 break;
-            case 30:
+            case 30:  // ATC selection: at a stand, the brake at emergency, reverser neutral
                 calls.push_back([](Host& h) { h.keyDown(10); });
-                break;  // ATC selection
+                break;
             case 32:
                 calls.push_back([](Host& h) { h.keyUp(10); });
                 break;
