@@ -1,0 +1,405 @@
+// Runs over a route as the host plays them, against the stand-in plug-in: the two worked
+// example routes (the SetSignal sequence, the beacons' fields from their sections, set-up
+// ones included, and the doors), a beacon crossed backward, and [[signal]]s as sections.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "route/route_model.h"
+#include "sim_test_support.h"
+
+namespace tovrin::sim {
+namespace {
+
+using route::SectionKind;
+using test::runWithFake;
+using test::scenarioText;
+
+// The calls of a run, read back.
+struct Call {
+    std::string text;
+    int elapseTime = -1;  // of the Elapse that follows this call (or this Elapse)
+    double elapseLocation = 0.0;
+};
+
+std::vector<Call> readCalls(const std::vector<std::string>& lines) {
+    std::vector<Call> calls;
+    for (const std::string& l : lines) calls.push_back({l});
+    int time = -1;
+    double location = 0.0;
+    for (std::size_t i = calls.size(); i-- > 0;) {
+        double speed = 0.0;
+        int t = 0;
+        double x = 0.0;
+        if (std::sscanf(calls[i].text.c_str(), "Elapse %d %lf %lf", &t, &x, &speed) == 3) {
+            time = t;
+            location = x;
+        }
+        calls[i].elapseTime = time;
+        calls[i].elapseLocation = location;
+    }
+    return calls;
+}
+
+bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+std::vector<Call> callsOf(const std::vector<Call>& calls, const std::string& prefix) {
+    std::vector<Call> out;
+    for (const Call& c : calls)
+        if (startsWith(c.text, prefix)) out.push_back(c);
+    return out;
+}
+
+// The calls before the first Elapse, and that Elapse.
+std::vector<std::string> opening(const std::vector<Call>& calls) {
+    std::vector<std::string> out;
+    for (const Call& c : calls) {
+        out.push_back(c.text);
+        if (startsWith(c.text, "Elapse")) break;
+    }
+    return out;
+}
+
+struct BeaconCall {
+    int type = 0;
+    int signal = 0;
+    double distance = 0.0;
+    int optional = 0;
+    double location = 0.0;  // the front at the Elapse after it
+};
+
+std::vector<BeaconCall> beaconsOf(const std::vector<Call>& calls) {
+    std::vector<BeaconCall> out;
+    for (const Call& c : callsOf(calls, "SetBeaconData")) {
+        BeaconCall b;
+        char distance[32] = {};
+        if (std::sscanf(c.text.c_str(), "SetBeaconData %d %d %31s %d", &b.type, &b.signal, distance,
+                        &b.optional) != 4)
+            continue;
+        b.distance = std::string(distance) == "inf" ? INFINITY : std::atof(distance);
+        b.location = c.elapseLocation;
+        out.push_back(b);
+    }
+    return out;
+}
+
+std::vector<int> aspectsSent(const std::vector<Call>& calls) {
+    std::vector<int> out;
+    for (const Call& c : callsOf(calls, "SetSignal ")) out.push_back(std::stoi(c.text.substr(10)));
+    return out;
+}
+
+// A beacon of the run: its type, the signal it reports, and the distance the reference gives
+// for a front standing on it (the front's overshoot in its frame shortens it).
+struct ExpectedBeacon {
+    int type;
+    int signal;
+    double distance;
+    int optional;
+};
+
+void expectRunBeacons(const std::vector<BeaconCall>& got, const std::vector<ExpectedBeacon>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE("beacon " + std::to_string(want[i].type));
+        EXPECT_EQ(got[i].type, want[i].type);
+        EXPECT_EQ(got[i].signal, want[i].signal);
+        EXPECT_EQ(got[i].optional, want[i].optional);
+        EXPECT_LE(got[i].distance, want[i].distance);
+        EXPECT_GT(got[i].distance, want[i].distance - 1.0);
+    }
+}
+
+route::Section section(double position, SectionKind kind, std::vector<int> aspects,
+                       int heldBy = -1) {
+    route::Section s;
+    s.position = position;
+    s.kind = kind;
+    s.aspects = std::move(aspects);
+    s.heldBy = heldBy;
+    return s;
+}
+
+route::Beacon beacon(double position, int type, int section, int data, bool host = false) {
+    route::Beacon b;
+    b.position = position;
+    b.type = type;
+    b.section = section;
+    b.data = data;
+    b.hostAdded = host;
+    return b;
+}
+
+route::Station station(const std::string& name, double position, double start, double end,
+                       route::StopPoint stop) {
+    route::Station s;
+    s.name = name;
+    s.position = position;
+    s.start = start;
+    s.end = end;
+    s.forcedRed = true;
+    s.stops = {stop};
+    return s;
+}
+
+// The CSV worked example as its reader reads it (tests/route/data/example_a.csv).
+std::shared_ptr<route::RouteModel> exampleA() {
+    auto r = std::make_shared<route::RouteModel>();
+    const auto I = SectionKind::IndexBased;
+    const auto V = SectionKind::ValueBased;
+    r->sections = {section(0, I, {0, 4}),
+                   section(0, I, {0, 2, 4}),
+                   section(150, V, {0, 1, 2, 4}, 0),
+                   section(700, V, {0, 1, 2, 4}),
+                   section(1250, I, {0, 1, 2, 4}),
+                   section(1560, V, {0, 2, 4}, 1)};
+    r->beacons = {beacon(0, -16777213, 0, 3686445, true),
+                  beacon(60, 4, 1, 90045),
+                  beacon(130, 22, 2, 0),
+                  beacon(680, 31, 3, 0),
+                  beacon(900, -16777201, -1, 45),
+                  beacon(1200, 200, 3, 15001),
+                  beacon(1450, 22, -1, 0)};
+    route::Station alpha = station("Alpha", 0, 0, 130, {100, 5, 5, 0, {}});
+    alpha.departure = 10 * 3600 + 30;
+    alpha.doors = route::DoorSide::Right;
+    alpha.stopDuration = 20;
+    route::Station bravo = station("Bravo", 1300, 1300, 1527, {1500, 3, 2, 0, {}});
+    bravo.arrival = 10 * 3600 + 120;
+    bravo.departure = 10 * 3600 + 150;
+    bravo.kind = route::StationKind::Terminal;
+    bravo.doors = route::DoorSide::Left;
+    r->stations = {alpha, bravo};
+    r->limits = {{0, 60.0, {}}, {900, 45.0, {}}, {1600, std::nullopt, {}}};
+    r->startTime = 10 * 3600;
+    r->presenceTime = 10 * 3600 + 10;
+    r->initializeMode = -1;
+    return r;
+}
+
+// The RW worked example as its reader reads it (tests/route/data/example_b.rw).
+std::shared_ptr<route::RouteModel> exampleB() {
+    auto r = std::make_shared<route::RouteModel>();
+    const auto I = SectionKind::IndexBased;
+    const auto V = SectionKind::ValueBased;
+    r->sections = {section(0, I, {0, 4}),         section(0, V, {0, 2, 4}),
+                   section(150, V, {0, 2, 4}, 0), section(650, V, {0, 1, 2, 4}),
+                   section(1100, V, {0, 2, 4}),   section(1380, V, {0, 2, 3, 4}, 1)};
+    r->beacons = {beacon(120, 31, 2, 0), beacon(600, 22, 3, 0), beacon(1050, 4, 3, 125030),
+                  beacon(1120, -16777212, -1, 45), beacon(1200, 200, 4, 13502)};
+    route::Station central = station("Central", 40, 25, 150, {120, 5, 5, 0, {}});
+    central.arrival = 8 * 3600 + 20 * 60;
+    central.departure = 8 * 3600 + 20 * 60 + 40;
+    central.stopDuration = 25;
+    route::Station dover = station("Dover", 1150, 1150, 1377, {1350, 3, 2, 0, {}});
+    dover.arrival = 8 * 3600 + 22 * 60 + 30;
+    dover.kind = route::StationKind::Terminal;
+    dover.doors = route::DoorSide::Left;
+    r->stations = {central, dover};
+    r->limits = {{620, 45.0, {}}};
+    r->presenceTime = 8 * 3600 + 20 * 60;
+    r->initializeMode = 1;
+    return r;
+}
+
+Scenario routeScenario(std::shared_ptr<route::RouteModel> route, const std::string& extra) {
+    Scenario s = parseScenario(scenarioText(extra), "route.toml");
+    s.route = std::move(route);
+    return s;
+}
+
+const char* const kDriveToTheEnd = R"(
+[run]
+duration = 240
+[auto_driver]
+enabled = true
+speed = 60
+)";
+
+TEST(RouteRun, ExampleAAsTheHostPlaysIt) {
+    const test::FakeRun run = runWithFake(routeScenario(exampleA(), kDriveToTheEnd));
+    const std::vector<Call> calls = readCalls(run.calls);
+
+    // Nothing reaches the plug-in before the presence time, 10:00:10, but the load calls and
+    // the set-up move's beacons; the doors open in the first frame.
+    EXPECT_EQ(opening(calls),
+              (std::vector<std::string>{"Load", "GetPluginVersion", "SetVehicleSpec 8 5 6",
+                                        "Initialize -1", "SetPower 0", "SetBrake 8",
+                                        "SetReverser 0", "SetBeaconData -16777213 4 0 3686445",
+                                        "SetBeaconData 4 4 -100 90045", "DoorOpen", "SetSignal 4",
+                                        "Elapse 36010000 100.000 0.000"}));
+
+    // 4 with the sections last computed with the train absent; 2 at the next full update,
+    // Alpha's hold applied; 4 at its end (10:00:15, up to a second late); 2 past the signal
+    // at 700; 1 into the section at 1250; 4 once Bravo's hold ends at 10:02:15 with the
+    // train at its stop point.
+    EXPECT_EQ(aspectsSent(calls), (std::vector<int>{4, 2, 4, 2, 1, 4}));
+    const std::vector<Call> sent = callsOf(calls, "SetSignal ");
+    ASSERT_EQ(sent.size(), 6u);
+    EXPECT_EQ(sent[1].elapseTime, 36011000);
+    EXPECT_GE(sent[2].elapseTime, 36015000);
+    EXPECT_LE(sent[2].elapseTime, 36016000);
+    EXPECT_GE(sent[3].elapseLocation, 702.0);  // the front axle 2 m behind the front
+    EXPECT_LT(sent[3].elapseLocation, 703.0);
+    EXPECT_GE(sent[4].elapseLocation, 1252.0);
+    EXPECT_LT(sent[4].elapseLocation, 1253.0);
+    EXPECT_GE(sent[5].elapseTime, 36135000);
+    EXPECT_GT(sent[5].elapseLocation, 1497.0);
+
+    // The set-up's two are above; then, in the run:
+    const std::vector<BeaconCall> beacons = beaconsOf(calls);
+    ASSERT_GE(beacons.size(), 2u);
+    expectRunBeacons(std::vector<BeaconCall>(beacons.begin() + 2, beacons.end()),
+                     {{22, 4, 20, 0},
+                      {31, 2, 20, 0},
+                      {-16777201, 0, 660, 45},
+                      {200, 2, -500, 15001},
+                      {22, 0, 110, 0}});
+
+    // Doors: closed at Alpha's departure, opened at Bravo within (1497, 1502), left open there.
+    const std::vector<Call> opens = callsOf(calls, "DoorOpen");
+    const std::vector<Call> closes = callsOf(calls, "DoorClose");
+    ASSERT_EQ(opens.size(), 2u);
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0].elapseTime, 36030000);
+    EXPECT_GT(opens[1].elapseLocation, 1497.0);
+    EXPECT_LT(opens[1].elapseLocation, 1502.0);
+    ASSERT_EQ(run.result.stations.size(), 2u);
+    EXPECT_EQ(run.result.stations[1].outcome, "stopped");
+    EXPECT_FALSE(run.result.stations[1].closeMs.has_value());
+}
+
+TEST(RouteRun, ExampleBAsTheHostPlaysIt) {
+    const test::FakeRun run = runWithFake(routeScenario(exampleB(), kDriveToTheEnd));
+    const std::vector<Call> calls = readCalls(run.calls);
+
+    // Present from the start (08:20:00): Central's hold applies in the set-up already.
+    EXPECT_EQ(opening(calls),
+              (std::vector<std::string>{"Load", "GetPluginVersion", "SetVehicleSpec 8 5 6",
+                                        "Initialize 1", "SetPower 0", "SetBrake 9", "SetReverser 0",
+                                        "SetBeaconData 31 0 30 0", "DoorOpen", "SetSignal 2",
+                                        "Elapse 30000000 120.000 0.000"}));
+
+    EXPECT_EQ(aspectsSent(calls), (std::vector<int>{2, 4, 2}));
+    const std::vector<Call> sent = callsOf(calls, "SetSignal ");
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_GE(sent[1].elapseTime, 30025000);
+    EXPECT_LE(sent[1].elapseTime, 30026000);
+    EXPECT_GE(sent[2].elapseLocation, 1102.0);
+    EXPECT_LT(sent[2].elapseLocation, 1103.0);
+
+    const std::vector<BeaconCall> beacons = beaconsOf(calls);
+    ASSERT_GE(beacons.size(), 1u);
+    expectRunBeacons(
+        std::vector<BeaconCall>(beacons.begin() + 1, beacons.end()),
+        {{22, 4, 50, 0}, {4, 4, -400, 125030}, {-16777212, 0, 260, 45}, {200, 2, -100, 13502}});
+
+    const std::vector<Call> opens = callsOf(calls, "DoorOpen");
+    const std::vector<Call> closes = callsOf(calls, "DoorClose");
+    ASSERT_EQ(opens.size(), 2u);
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0].elapseTime, 30040000);
+    EXPECT_GT(opens[1].elapseLocation, 1347.0);
+    EXPECT_LT(opens[1].elapseLocation, 1352.0);
+}
+
+// A route beacon crossed backward fires again, with its fields from its section; one that
+// refers to the first red section ahead when there is none gets signal 0 and an infinite
+// distance.
+TEST(RouteRun, BeaconsCrossedBackwardAndNoRedSectionAhead) {
+    auto r = std::make_shared<route::RouteModel>();
+    r->sections = {section(0, SectionKind::IndexBased, {0, 4}),
+                   section(0, SectionKind::IndexBased, {0, 2, 4}),
+                   section(300, SectionKind::ValueBased, {0, 2, 4})};
+    r->beacons = {beacon(50, 9, route::kFirstRedAhead, 1), beacon(90, 7, 2, 5)};
+    r->startTime = 10 * 3600;
+    r->initializeMode = 0;
+    Scenario s = routeScenario(r, R"(
+[run]
+duration = 30
+[[driver]]
+at = 0
+reverser = -1
+brake = 0
+power = 5
+[[driver]]
+at = 5
+power = 0
+brake = 8
+[[driver]]
+at = 12
+reverser = 1
+brake = 0
+power = 5
+)");
+    s.routeSettings = RouteSettings{};
+    s.routeSettings->fromLocation = 100;
+    const test::FakeRun run = runWithFake(s);
+    const std::vector<Call> calls = readCalls(run.calls);
+    const std::vector<BeaconCall> b = beaconsOf(calls);
+    ASSERT_GE(b.size(), 4u) << ::testing::PrintToString(run.calls);
+    // The set-up move: both, the first with nothing red ahead.
+    EXPECT_EQ(b[0].type, 9);
+    EXPECT_EQ(b[0].signal, 0);
+    EXPECT_TRUE(std::isinf(b[0].distance) && b[0].distance > 0);
+    EXPECT_EQ(b[1].type, 7);
+    EXPECT_EQ(b[1].distance, 200.0);
+    // Backward past 90 m: the front is just short of it, so the section is a little further.
+    EXPECT_EQ(b[2].type, 7);
+    EXPECT_EQ(b[2].signal, 4);
+    EXPECT_LT(b[2].location, 90.0);
+    EXPECT_GT(b[2].distance, 210.0);
+    EXPECT_LT(b[2].distance, 211.0);
+    // Forward past it again.
+    EXPECT_EQ(b[3].type, 7);
+    EXPECT_GE(b[3].location, 90.0);
+    EXPECT_LE(b[3].distance, 210.0);
+    EXPECT_EQ(opening(calls)[3], "Initialize 0");
+}
+
+// A [[signal]] starts a section showing its aspect: SetSignal sends the aspect of the last
+// signal the front axle has passed (the implicit section's 4 before the first), no longer the
+// aspect of the next one ahead.
+TEST(RouteRun, ScenarioSignalsAreSectionsTheTrainEnters) {
+    const Scenario s = parseScenario(scenarioText(R"(
+[run]
+duration = 20
+[start]
+speed = 36
+power = 1
+brake = 0
+reverser = 1
+[[signal]]
+location = 50
+aspect = 2
+[[signal]]
+location = 100
+aspect = 0
+[[signal]]
+location = 150
+aspect = 0
+[[beacon]]
+location = 120
+type = 4
+signal = 3
+distance = 30
+)"),
+                                     "signals.toml");
+    const std::vector<Call> calls = readCalls(runWithFake(s).calls);
+    EXPECT_EQ(aspectsSent(calls), (std::vector<int>{4, 2, 0}));
+    const std::vector<Call> sent = callsOf(calls, "SetSignal ");
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_GE(sent[1].elapseLocation, 52.0);
+    EXPECT_LT(sent[1].elapseLocation, 53.0);
+    EXPECT_GE(sent[2].elapseLocation, 102.0);
+    // A [[beacon]] keeps its written fields.
+    EXPECT_EQ(callsOf(calls, "SetBeaconData").at(0).text, "SetBeaconData 4 3 30 0");
+}
+
+}  // namespace
+}  // namespace tovrin::sim
