@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "route/route_model.h"
+#include "route/route_reader.h"
 #include "sim_test_support.h"
 
 namespace tovrin::sim {
@@ -135,75 +136,12 @@ route::Beacon beacon(double position, int type, int section, int data, bool host
     return b;
 }
 
-route::Station station(const std::string& name, double position, double start, double end,
-                       route::StopPoint stop) {
-    route::Station s;
-    s.name = name;
-    s.position = position;
-    s.start = start;
-    s.end = end;
-    s.forcedRed = true;
-    s.stops = {stop};
-    return s;
-}
-
-// The CSV worked example as its reader reads it (tests/route/data/example_a.csv).
-std::shared_ptr<route::RouteModel> exampleA() {
-    auto r = std::make_shared<route::RouteModel>();
-    const auto I = SectionKind::IndexBased;
-    const auto V = SectionKind::ValueBased;
-    r->sections = {section(0, I, {0, 4}),
-                   section(0, I, {0, 2, 4}),
-                   section(150, V, {0, 1, 2, 4}, 0),
-                   section(700, V, {0, 1, 2, 4}),
-                   section(1250, I, {0, 1, 2, 4}),
-                   section(1560, V, {0, 2, 4}, 1)};
-    r->beacons = {beacon(0, -16777213, 0, 3686445, true),
-                  beacon(60, 4, 1, 90045),
-                  beacon(130, 22, 2, 0),
-                  beacon(680, 31, 3, 0),
-                  beacon(900, -16777201, -1, 45),
-                  beacon(1200, 200, 3, 15001),
-                  beacon(1450, 22, -1, 0)};
-    route::Station alpha = station("Alpha", 0, 0, 130, {100, 5, 5, 0, {}});
-    alpha.departure = 10 * 3600 + 30;
-    alpha.doors = route::DoorSide::Right;
-    alpha.stopDuration = 20;
-    route::Station bravo = station("Bravo", 1300, 1300, 1527, {1500, 3, 2, 0, {}});
-    bravo.arrival = 10 * 3600 + 120;
-    bravo.departure = 10 * 3600 + 150;
-    bravo.kind = route::StationKind::Terminal;
-    bravo.doors = route::DoorSide::Left;
-    r->stations = {alpha, bravo};
-    r->limits = {{0, 60.0, {}}, {900, 45.0, {}}, {1600, std::nullopt, {}}};
-    r->startTime = 10 * 3600;
-    r->presenceTime = 10 * 3600 + 10;
-    r->initializeMode = -1;
-    return r;
-}
-
-// The RW worked example as its reader reads it (tests/route/data/example_b.rw).
-std::shared_ptr<route::RouteModel> exampleB() {
-    auto r = std::make_shared<route::RouteModel>();
-    const auto I = SectionKind::IndexBased;
-    const auto V = SectionKind::ValueBased;
-    r->sections = {section(0, I, {0, 4}),         section(0, V, {0, 2, 4}),
-                   section(150, V, {0, 2, 4}, 0), section(650, V, {0, 1, 2, 4}),
-                   section(1100, V, {0, 2, 4}),   section(1380, V, {0, 2, 3, 4}, 1)};
-    r->beacons = {beacon(120, 31, 2, 0), beacon(600, 22, 3, 0), beacon(1050, 4, 3, 125030),
-                  beacon(1120, -16777212, -1, 45), beacon(1200, 200, 4, 13502)};
-    route::Station central = station("Central", 40, 25, 150, {120, 5, 5, 0, {}});
-    central.arrival = 8 * 3600 + 20 * 60;
-    central.departure = 8 * 3600 + 20 * 60 + 40;
-    central.stopDuration = 25;
-    route::Station dover = station("Dover", 1150, 1150, 1377, {1350, 3, 2, 0, {}});
-    dover.arrival = 8 * 3600 + 22 * 60 + 30;
-    dover.kind = route::StationKind::Terminal;
-    dover.doors = route::DoorSide::Left;
-    r->stations = {central, dover};
-    r->limits = {{620, 45.0, {}}};
-    r->presenceTime = 8 * 3600 + 20 * 60;
-    r->initializeMode = 1;
+// A worked example route of tests/route/data, read as tovrin-sim reads it.
+std::shared_ptr<route::RouteModel> readExample(const std::string& name) {
+    auto r = std::make_shared<route::RouteModel>(
+        route::readRoute(std::string(TOVRIN_ROUTE_DATA) + "/" + name));
+    for (const route::Diagnostic& d : r->diagnostics)
+        EXPECT_EQ(d.level, route::Diagnostic::Level::Warning) << route::formatDiagnostic(d);
     return r;
 }
 
@@ -222,7 +160,8 @@ speed = 60
 )";
 
 TEST(RouteRun, ExampleAAsTheHostPlaysIt) {
-    const test::FakeRun run = runWithFake(routeScenario(exampleA(), kDriveToTheEnd));
+    const test::FakeRun run =
+        runWithFake(routeScenario(readExample("example_a.csv"), kDriveToTheEnd));
     const std::vector<Call> calls = readCalls(run.calls);
 
     // Nothing reaches the plug-in before the presence time, 10:00:10, but the load calls and
@@ -275,7 +214,8 @@ TEST(RouteRun, ExampleAAsTheHostPlaysIt) {
 }
 
 TEST(RouteRun, ExampleBAsTheHostPlaysIt) {
-    const test::FakeRun run = runWithFake(routeScenario(exampleB(), kDriveToTheEnd));
+    const test::FakeRun run =
+        runWithFake(routeScenario(readExample("example_b.rw"), kDriveToTheEnd));
     const std::vector<Call> calls = readCalls(run.calls);
 
     // Present from the start (08:20:00): Central's hold applies in the set-up already.
