@@ -67,11 +67,12 @@ TEST(MapSyntax, ErrorsWithTheirPlaces) {
 
 TEST(MapSyntax, ReadingGoesOnAfterASyntaxError) {
     MapFolder f;
-    const RouteModel m = readMapRoute(f.write("main.txt",
-                                              "BveTs Map 2.02\n"
-                                              "; Station.Load('s.csv');\n"
-                                              "Curve.Set(1,, ; 100; Beacon.Put(1, 0, 0);\n"),
-                                      {});
+    const RouteModel m =
+        readMapRoute(f.write("main.txt",
+                             "BveTs Map 2.02\n"
+                             "; Station.Load('s.csv');\n"
+                             "Curve.Set(1,, # a comment\n  ; 100; Beacon.Put(1, 0, 0);\n"),
+                     {});
     // The first ';' has no statement before it; the damaged curve is skipped to its ';'.
     ASSERT_EQ(m.beacons.size(), 1u) << diagnosticsText(m);
     EXPECT_EQ(m.beacons[0].position, 100);
@@ -82,9 +83,15 @@ TEST(MapSyntax, ReadingGoesOnAfterASyntaxError) {
             EXPECT_EQ(d.level, Diagnostic::Level::Warning) << formatDiagnostic(d);
         }
     EXPECT_EQ(syntax, 2) << diagnosticsText(m);
-    // The diagnostic shows the statement as written.
-    const Diagnostic* d = findDiagnostic(m, "syntax-error");
-    EXPECT_EQ(formatDiagnostic(*d).substr(0, d->place.file.size() + 5), d->place.file + ":2:1:");
+    // The diagnostics show the statement as written, without its comments.
+    EXPECT_EQ(formatDiagnostic(m.diagnostics[0]).substr(0, m.diagnostics[0].place.file.size() + 5),
+              m.diagnostics[0].place.file + ":2:1:");
+    const Diagnostic& curve =
+        *std::find_if(m.diagnostics.begin() + 1, m.diagnostics.end(),
+                      [](const Diagnostic& d) { return d.code == "syntax-error"; });
+    EXPECT_EQ(curve.command, "Curve.Set(1,, ;");
+    EXPECT_EQ(curve.place.line, 4);
+    EXPECT_EQ(curve.place.column, 3);
 }
 
 TEST(MapSyntax, SkippedStatementsOnlyWarnAboutTheirValues) {

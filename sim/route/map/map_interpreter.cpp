@@ -169,23 +169,16 @@ SourcePlace MapInterpreter::placeOf(std::size_t token) const {
     return {frame_.file->shown, k.line, k.column};
 }
 
+// The statement's tokens as written, one space where the source had white space or a
+// comment between them.
 std::string MapInterpreter::commandText(std::size_t start) const {
     const std::vector<Token>& t = *frame_.tokens;
-    if (start >= t.size()) return "";
-    std::size_t end = start;
-    while (end + 1 < t.size() && t[end].kind != Tok::Semicolon) ++end;
-    const std::string_view text = std::string_view(frame_.file->text)
-                                      .substr(t[start].offset, t[end].endOffset - t[start].offset);
+    const std::string_view text = frame_.file->text;
     std::string out;
-    bool space = false;
-    for (char c : text) {
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-            space = !out.empty();
-            continue;
-        }
-        if (space) out += ' ';
-        space = false;
-        out += c;
+    for (std::size_t i = start; i < t.size() && t[i].kind != Tok::End && out.size() <= 80; ++i) {
+        if (i > start && t[i].offset > t[i - 1].endOffset) out += ' ';
+        out += text.substr(t[i].offset, t[i].endOffset - t[i].offset);
+        if (t[i].kind == Tok::Semicolon) break;
     }
     if (out.size() > 80) {
         std::size_t cut = 77;
