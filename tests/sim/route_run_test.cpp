@@ -302,6 +302,59 @@ power = 5
     EXPECT_EQ(opening(calls)[3], "Initialize 0");
 }
 
+route::Station routeStation(const std::string& name, double stop, route::StopRule rule) {
+    route::Station s;
+    s.name = name;
+    s.position = stop - 50;
+    s.start = stop - 50;
+    s.end = stop + 30;
+    s.stopRule = rule;
+    s.stops = {{stop, 5, 5, 0, {}}};
+    return s;
+}
+
+// Stations of a route: the automatic driver stops where the player's train stops and passes
+// a pass station (reported so, no doors there); a run can start at a later station, at its
+// arrival time.
+TEST(RouteRun, StationsStoppedAtPassedAndStartedFrom) {
+    auto r = std::make_shared<route::RouteModel>();
+    r->sections = {section(0, SectionKind::IndexBased, {0, 4})};
+    r->stations = {routeStation("Ost", 100, route::StopRule::Stop),
+                   routeStation("Mitte", 400, route::StopRule::Pass),
+                   routeStation("West", 800, route::StopRule::Stop)};
+    r->stations[0].departure = 10 * 3600 + 20;
+    r->stations[0].stopDuration = 10;
+    r->stations[2].arrival = 10 * 3600 + 120;
+    r->stations[2].kind = route::StationKind::Terminal;
+    r->presenceTime = 10 * 3600 + 10;
+    const char* const drive = R"(
+[run]
+duration = 150
+[auto_driver]
+enabled = true
+speed = 50
+)";
+    const test::FakeRun run = runWithFake(routeScenario(r, drive));
+    ASSERT_EQ(run.result.stations.size(), 3u);
+    EXPECT_EQ(run.result.stations[0].outcome, "stopped");
+    EXPECT_TRUE(run.result.stations[0].origin);
+    EXPECT_EQ(run.result.stations[1].outcome, "passed");
+    EXPECT_FALSE(run.result.stations[1].playerStops);
+    EXPECT_EQ(run.result.stations[2].outcome, "stopped");
+    const std::vector<Call> calls = readCalls(run.calls);
+    const std::vector<Call> opens = callsOf(calls, "DoorOpen");
+    ASSERT_EQ(opens.size(), 2u);
+    EXPECT_GT(opens[1].elapseLocation, 795.0);
+    EXPECT_EQ(callsOf(calls, "DoorClose").size(), 1u);
+
+    Scenario later = routeScenario(r, drive);
+    later.routeSettings = RouteSettings{};
+    later.routeSettings->fromStation = 2;
+    const std::vector<Call> fromWest = readCalls(runWithFake(later).calls);
+    EXPECT_EQ(opening(fromWest).back(), "Elapse 36120000 800.000 0.000");
+    EXPECT_EQ(callsOf(fromWest, "DoorOpen").size(), 1u);
+}
+
 // A [[signal]] starts a section showing its aspect: SetSignal sends the aspect of the last
 // signal the front axle has passed (the implicit section's 4 before the first), no longer the
 // aspect of the next one ahead.
