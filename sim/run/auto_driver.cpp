@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tovrin::sim {
 namespace {
@@ -10,6 +11,19 @@ namespace {
 // to a stronger notch: the brake cylinder fills with a lag, so that just after a notch change
 // the need rises a little above what the notch will give once it has built up.
 constexpr double kNotchBand = 0.2;
+
+// Under a limit it holds this much less (km/h), so that its overshoot when the power comes
+// off and its aim for a lower limit stay at or under the limit itself.
+constexpr double kLimitMargin = 2.0;
+// And it aims to be down to the lower limit this far (m) before the limit starts.
+constexpr double kLimitLead = 5.0;
+
+constexpr double kNoLimit = std::numeric_limits<double>::infinity();
+
+double underLimit(const std::optional<double>& kmh) {
+    if (!kmh) return kNoLimit;
+    return std::max(*kmh - kLimitMargin, std::min(*kmh, 1.0));
+}
 
 }  // namespace
 
@@ -32,15 +46,54 @@ int AutoDriver::keepOrChangeNotch(double need, int current) const {
     return cur;
 }
 
+double AutoDriver::holdSpeed(double location) const {
+    // The limit in force at the front: the last one at or behind it.
+    const auto it = std::upper_bound(limits_.begin(), limits_.end(), location,
+                                     [](double x, const LimitStep& l) { return x < l.position; });
+    const double limit = it == limits_.begin() ? kNoLimit : underLimit(std::prev(it)->kmh);
+    return std::min(settings_.speed, limit);
+}
+
+AutoDriver::LimitAhead AutoDriver::limitsAhead(double v, double location) const {
+    LimitAhead out;
+    const double a = settings_.planDeceleration;
+    auto it = std::upper_bound(limits_.begin(), limits_.end(), location,
+                               [](double x, const LimitStep& l) { return x < l.position; });
+    for (; it != limits_.end(); ++it) {
+        const double aim = std::min(underLimit(it->kmh), settings_.speed);
+        // Further on than a stop from this speed needs: nothing to do yet.
+        const double left = it->position - location - kLimitLead;
+        if (left > v * v / (7.2 * a) + 200.0) break;
+        if (aim == kNoLimit) continue;
+        const double curve = std::sqrt(aim * aim + 7.2 * a * std::max(left, 0.0));
+        out.cap = std::min(out.cap, curve - 3.0);
+        if (v <= aim) continue;
+        const double need =
+            left <= 0.1 ? 99.0 : (v * v - aim * aim) / 7.2 / left - train_.resistance(v);
+        const bool due = brakingForLimit_ == it->position || v >= curve - 1.5 || need >= a * 0.9;
+        if (due && (!out.brakeFor || need > out.need)) {
+            out.need = need;
+            out.brakeFor = it->position;
+        }
+    }
+    return out;
+}
+
 Handles AutoDriver::decide(double speed, double location, std::optional<double> stopPoint,
                            bool doorsClosed, const Handles& current) {
     const int fullService = train_.settings().brakeNotches;
     if (!doorsClosed) {
         brakingFor_.reset();
+        brakingForLimit_.reset();
         return {0, fullService};
     }
     const double v = std::fabs(speed);
-    double target = settings_.speed;
+    const int heldBrake = current.power > 0 ? 0 : current.brake;
+    double target = holdSpeed(location);
+    const LimitAhead ahead = limitsAhead(v, location);
+    brakingForLimit_ = ahead.brakeFor;
+    target = std::min(target, ahead.cap);
+    const int limitBrake = ahead.brakeFor ? keepOrChangeNotch(ahead.need, heldBrake) : 0;
     if (stopPoint != brakingFor_) brakingFor_.reset();
     if (stopPoint) {
         // Aim a little short: the highest service notch from 0.4 m before the point stops the
@@ -58,10 +111,12 @@ Handles AutoDriver::decide(double speed, double location, std::optional<double> 
             brakingFor_ = stopPoint;
         }
         // Once braking for the stop it stays on the brake (or coasts) to the stand.
-        if (brakingFor_) return {0, keepOrChangeNotch(need, current.power > 0 ? 0 : current.brake)};
+        if (brakingFor_) return {0, std::max(keepOrChangeNotch(need, heldBrake), limitBrake)};
         target = std::min(target, curve - 3.0);
         if (target < 8.0) target = std::min(settings_.speed, 8.0);
     }
+    // Down to a lower limit ahead on the brake, as to a stop.
+    if (ahead.brakeFor) return {0, limitBrake};
     if (v < target - 6.0) return {train_.settings().powerNotches, 0};
     // Keep powering up to the target once started, so the notch does not flicker.
     if (v < target - 1.5 || (current.power > 0 && v < target - 0.3))

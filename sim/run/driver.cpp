@@ -1,5 +1,6 @@
 #include "run/driver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -17,7 +18,44 @@ constexpr int kVigilanceKey = 2;
 constexpr std::int32_t kReactionMs = 1000;
 constexpr std::int32_t kKeyHoldMs = 200;
 
+// The route's speed limits for the automatic driver.
+std::vector<LimitStep> routeLimits(const Scenario& scenario) {
+    std::vector<LimitStep> out;
+    if (!scenario.route) return out;
+    for (const route::SpeedLimit& l : scenario.route->limits) out.push_back({l.position, l.kmh});
+    return out;
+}
+
 }  // namespace
+
+Driver::Driver(const Scenario& scenario, const TrainDynamics& train)
+    : actions_(scenario.driver),
+      autoDriver_(scenario.autoDriver, train, routeLimits(scenario)),
+      autoOn_(scenario.autoDriver.enabled),
+      stopAtStations_(scenario.autoDriver.stopAtStations),
+      acknowledgeVigilance_(scenario.autoDriver.acknowledgeVigilance),
+      done_(scenario.driver.size(), false) {
+    for (const StationPlacement& p : scenario.stations) {
+        if (p.departureMs)
+            departures_.push_back(
+                {p.location - p.tolerance, p.location + p.tolerance, *p.departureMs});
+    }
+    if (scenario.route) {
+        for (const route::Station& st : scenario.route->stations) {
+            if (!st.departure || !st.playerStops() || st.stops.empty()) continue;
+            const route::StopPoint& stop = route::chooseStop(st, scenario.train.cars);
+            departures_.push_back({stop.position - stop.backward, stop.position + stop.forward,
+                                   std::llround(*st.departure * 1000.0)});
+        }
+    }
+}
+
+bool Driver::waitingToDepart(const Moment& now) const {
+    if (now.speed != 0.0) return false;
+    return std::any_of(departures_.begin(), departures_.end(), [&](const Departure& d) {
+        return now.location >= d.from && now.location <= d.to && now.timeMs < d.timeMs;
+    });
+}
 
 void Driver::apply(const DriverAction& a, const Moment& now, HostCalls& host, EventLog& log) {
     std::string what;
@@ -93,7 +131,10 @@ void Driver::betweenFrames(const Moment& now, const Stations& stations, HostCall
         if (host.reverser() == 0) host.setReverser(1);
         const std::optional<double> stopPoint =
             stopAtStations_ ? stations.nextStopPoint(now.location) : std::nullopt;
-        const Handles h = autoDriver_.decide(now.speed, now.location, stopPoint, host.doorsClosed(),
+        // Doors shut before the departure time (a station without doors, or closed early)
+        // do not let it leave: it keeps the brake on until that time.
+        const bool mayLeave = host.doorsClosed() && !waitingToDepart(now);
+        const Handles h = autoDriver_.decide(now.speed, now.location, stopPoint, mayLeave,
                                              {host.power(), host.brake()});
         // Off one handle before the other moves, as a driver would.
         if (h.power < host.power()) host.setPower(h.power);

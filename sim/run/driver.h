@@ -1,6 +1,6 @@
 // The driver of a run: the scenario's actions at their times or points, each key let go
-// after its hold, and while the automatic driver is on its handles and its answers to the
-// vigilance device.
+// after its hold, and while the automatic driver is on its handles, its waits for the
+// departure times and its answers to the vigilance device.
 #pragma once
 
 #include <cstdint>
@@ -18,13 +18,7 @@ namespace tovrin::sim {
 
 class Driver {
   public:
-    Driver(const Scenario& scenario, const TrainDynamics& train)
-        : actions_(scenario.driver),
-          autoDriver_(scenario.autoDriver, train),
-          autoOn_(scenario.autoDriver.enabled),
-          stopAtStations_(scenario.autoDriver.stopAtStations),
-          acknowledgeVigilance_(scenario.autoDriver.acknowledgeVigilance),
-          done_(scenario.driver.size(), false) {}
+    Driver(const Scenario& scenario, const TrainDynamics& train);
 
     // Between a frame's Elapse and the next frame: keys whose hold is over are let go, the
     // actions that fall due are taken, then the automatic driver sets the handles.
@@ -42,6 +36,15 @@ class Driver {
     // warning has shown for a driver's reaction time.
     void answerVigilance(const Moment& now, HostCalls& host, EventLog& log);
 
+    // A station's departure time, before which the automatic driver does not leave it.
+    struct Departure {
+        double from = 0.0;  // where a stand counts as at the station
+        double to = 0.0;
+        std::int64_t timeMs = 0;  // time of day
+    };
+    // Whether the automatic driver waits for a departure time where the train stands.
+    bool waitingToDepart(const Moment& now) const;
+
     const std::vector<DriverAction>& actions_;  // file order
     AutoDriver autoDriver_;
     bool autoOn_;
@@ -50,6 +53,7 @@ class Driver {
     std::optional<std::int32_t> warningSeenMs_;  // run time the vigilance warning was first seen
     std::vector<bool> done_;
     std::vector<PendingKeyUp> keyUps_;
+    std::vector<Departure> departures_;
 };
 
 }  // namespace tovrin::sim
