@@ -170,7 +170,7 @@ bool outputsClearOfInputs(const std::vector<std::string>& scenarios, const Batch
     add("--junit", o.junitPath);
     add("--json", o.jsonPath);
     std::vector<NamedPath> inputs;
-    for (const std::string& s : scenarios) inputs.push_back({"the scenario", s});
+    for (const std::string& s : scenarios) inputs.push_back({o.inputName, s});
     inputs.push_back({"the plug-in", o.pluginPath});
     const std::vector<std::string> conflicts = outputConflicts(outputs, inputs);
     for (const std::string& c : conflicts) std::fprintf(err, "tovrin-sim: %s\n", c.c_str());
@@ -189,10 +189,8 @@ void printVerdict(const JobResult& job, bool quiet, std::FILE* out) {
                      o.expectations.size());
         for (const ExpectationResult& e : o.expectations) {
             if (e.passed) continue;
-            std::fprintf(
-                out, "          %s%s: %s\n",
-                e.line > 0 ? ("line " + std::to_string(e.line) + ": ").c_str() : "every station: ",
-                e.description.c_str(), e.measured.c_str());
+            std::fprintf(out, "          %s: %s: %s\n", expectationSource(e).c_str(),
+                         e.description.c_str(), e.measured.c_str());
         }
     } else {
         std::fprintf(out, "ERROR   %s (exit status %d): %s\n", o.path.c_str(), o.status,
@@ -256,7 +254,7 @@ std::vector<std::string> expandScenarioPaths(const std::vector<std::string>& giv
 }
 
 int runBatch(const std::vector<std::string>& scenarios, const BatchOptions& options, std::FILE* out,
-             std::FILE* err) {
+             std::FILE* err, const JobRunner& runner) {
     const bool single = scenarios.size() == 1;
     if (!single && !prepareOutputFolders(scenarios, options, err)) return kExitBadInput;
     if (!outputsClearOfInputs(scenarios, options, err)) return kExitBadInput;
@@ -288,7 +286,7 @@ int runBatch(const std::vector<std::string>& scenarios, const BatchOptions& opti
             std::optional<CapturedText> captured;
             if (!single) captured.emplace();
             job.diagnostics = captured ? captured->stream() : err;
-            JobResult result = runScenarioJob(scenarios[i], job);
+            JobResult result = runner(scenarios[i], job);
             slot.running = false;
             std::lock_guard<std::mutex> lock(mutex);
             if (captured) slot.diagnostics = captured->text();

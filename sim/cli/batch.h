@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "cli/scenario_job.h"
 
 namespace tovrin::sim {
 
@@ -21,6 +24,8 @@ struct BatchOptions {
     bool quiet = false;
     unsigned jobs = 0;      // scenarios run at once; 0: one per core
     bool progress = false;  // a progress line on err (when it is a terminal)
+    // What the paths given are, in the messages about an output that would replace one.
+    std::string inputName = "the scenario";
 };
 
 // The scenarios named on the command line: a folder stands for its *.toml files, sorted by
@@ -28,9 +33,12 @@ struct BatchOptions {
 std::vector<std::string> expandScenarioPaths(const std::vector<std::string>& given,
                                              std::string* error);
 
+// One scenario's job, from its path to its verdict (runScenarioJob for scenario files).
+using JobRunner = std::function<JobResult(const std::string& path, const JobOptions& options)>;
+
 // Runs the scenarios and returns the call's exit status. One scenario prints its summary and
 // its expectations; several print one verdict line each and a total.
 int runBatch(const std::vector<std::string>& scenarios, const BatchOptions& options, std::FILE* out,
-             std::FILE* err);
+             std::FILE* err, const JobRunner& runner = runScenarioJob);
 
 }  // namespace tovrin::sim

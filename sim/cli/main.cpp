@@ -15,6 +15,7 @@
 
 #include "ats_ini/ini_check.h"
 #include "cli/batch.h"
+#include "cli/route_command.h"
 #include "common/temporary_paths.h"
 #include "output/output_file.h"
 #include "plugin_library.h"
@@ -66,6 +67,8 @@ int main(int argc, char** argv) {
     removeTemporariesOnSignals();
     if (argc >= 2 && std::string(argv[1]) == "check-ini")
         return checkIniCommand(argc - 1, argv + 1);
+    if (argc >= 2 && std::string(argv[1]) == "route")
+        return routeCommand(argc - 1, argv + 1, TOVRIN_DEFAULT_PLUGIN);
     CLI::App app{
         "Runs scenarios against the Tovrin plug-in the way the host would, prints what the "
         "plug-in did and checks what each scenario expects of it."};
@@ -105,6 +108,7 @@ int main(int argc, char** argv) {
         "  3  an expectation failed\n"
         "With several scenarios, the worst of them: 1, then 2, then 3.\n\n"
         "tovrin-sim check-ini PATH checks an Ats.ini without running anything.\n"
+        "tovrin-sim route ROUTE runs a whole route file (see tovrin-sim route --help).\n"
         "docs/simulator.md describes the scenario file, its expectations and the outputs;\n"
         "docs/configuration.md the Ats.ini check.\n");
     try {

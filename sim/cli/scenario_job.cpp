@@ -11,6 +11,7 @@
 #include "output/html_report.h"
 #include "output/output_file.h"
 #include "output/output_size.h"
+#include "output/route_listing.h"
 #include "output/summary.h"
 #include "output/trace_writer.h"
 #include "run/plugin_host.h"
@@ -22,6 +23,11 @@ namespace {
 
 // Everything worth saying about a scenario before it runs: it runs all the same.
 void warnBeforeRun(const Scenario& scenario, std::FILE* err) {
+    // What the route reader tolerated, as the host would, with where it stands.
+    if (scenario.route) {
+        for (const route::Diagnostic& d : scenario.route->diagnostics)
+            std::fprintf(err, "tovrin-sim: %s\n", route::formatDiagnostic(d).c_str());
+    }
     // Where the plug-in reads the Ats.ini settings differently from how they are written.
     warnAboutAtsIni(scenario.atsIni, scenario.atsIniSource, scenario.atsIniLines, err);
     // Beacons that the plug-in will ignore where they stand.
@@ -98,16 +104,22 @@ std::string inputConflict(const std::string& scenarioPath, const Scenario& scena
     if (!options.tracePath.empty()) outputs.push_back({"--trace", options.tracePath});
     if (!options.reportPath.empty()) outputs.push_back({"--report", options.reportPath});
     if (!options.debugLogPath.empty()) outputs.push_back({"--debug-log", options.debugLogPath});
-    const std::vector<std::string> conflicts =
-        outputConflicts(outputs, {{"the scenario", scenarioPath},
-                                  {"its Ats.ini", scenario.atsIniSource},
-                                  {"the plug-in", options.pluginPath}});
+    std::vector<NamedPath> inputs = {{"the scenario", scenarioPath},
+                                     {"its Ats.ini", scenario.atsIniSource},
+                                     {"the plug-in", options.pluginPath}};
+    if (scenario.routeSettings) inputs.push_back({"its route", scenario.routeSettings->path});
+    const std::vector<std::string> conflicts = outputConflicts(outputs, inputs);
     return conflicts.empty() ? "" : conflicts.front();
 }
 
 }  // namespace
 
 JobResult runScenarioJob(const std::string& scenarioPath, const JobOptions& options) {
+    return runJob(scenarioPath, options, loadScenario);
+}
+
+JobResult runJob(const std::string& scenarioPath, const JobOptions& options,
+                 const std::function<Scenario(const std::string&)>& load) {
     const auto started = std::chrono::steady_clock::now();
     JobResult job;
     ScenarioOutcome& out = job.outcome;
@@ -122,9 +134,11 @@ JobResult runScenarioJob(const std::string& scenarioPath, const JobOptions& opti
     };
     Scenario scenario;
     try {
-        scenario = loadScenario(scenarioPath);
+        scenario = load(scenarioPath);
         out.title = scenario.title;
     } catch (const ScenarioError& e) {
+        for (const std::string& note : e.notes())
+            std::fprintf(options.diagnostics, "tovrin-sim: %s\n", note.c_str());
         fail(kExitBadInput, e.what());
         return job;
     }
@@ -159,6 +173,10 @@ JobResult runScenarioJob(const std::string& scenarioPath, const JobOptions& opti
                 sim.observer = &*traceWriter;
             }
             out.result = simulate(scenario, library.plugin(), sim);
+            if (scenario.route) {
+                for (RouteMark& m : routeLimitMarks(*scenario.route))
+                    out.result->marks.push_back(std::move(m));
+            }
             checked = checkExpectations(scenario, *out.result);
             if (outputs.report) {
                 const std::string html = htmlReport(*out.result, checked);

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "run/simulation.h"
+#include "scenario/scenario.h"
 #include "verdict/outcome.h"
 
 namespace tovrin::sim {
@@ -30,5 +32,10 @@ struct JobResult {
 };
 
 JobResult runScenarioJob(const std::string& scenarioPath, const JobOptions& options);
+
+// The same for a scenario made by load from the path (a scenario file, or a route file run
+// whole); load throws ScenarioError for what it refuses.
+JobResult runJob(const std::string& scenarioPath, const JobOptions& options,
+                 const std::function<Scenario(const std::string&)>& load);
 
 }  // namespace tovrin::sim

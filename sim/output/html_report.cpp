@@ -12,6 +12,7 @@
 #include "output/index_names.h"
 #include "output/summary.h"
 #include "run/intervention_watch.h"
+#include "run/track.h"
 #include "scenario/scenario.h"
 
 namespace tovrin::sim {
@@ -178,6 +179,17 @@ std::pair<double, double> lineExtent(const RunResult& r, bool padded) {
         lo = std::min(lo, m.location);
         hi = std::max(hi, m.location);
     }
+    if (r.track) {
+        // The route's sections past the implicit one at 0, and its stations' stop points.
+        for (std::size_t i = 1; i < r.track->sections.size(); ++i) {
+            lo = std::min(lo, r.track->sections[i].position);
+            hi = std::max(hi, r.track->sections[i].position);
+        }
+        for (const TrackStation& st : r.track->stations) {
+            lo = std::min(lo, st.stopPoint - st.backward);
+            hi = std::max(hi, st.stopPoint + st.forward);
+        }
+    }
     const double pad = padded ? std::max(10.0, (hi - lo) * 0.02) : 0.0;
     return {lo - pad, hi + pad};
 }
@@ -230,6 +242,8 @@ std::string speedChart(const RunResult& r) {
     p.x0 = lo;
     p.x1 = hi;
     p.y0 = 0;
+    for (const RouteMark& m : r.marks)
+        if (m.kind == "limit" && m.speed) topLimit = std::max(topLimit, *m.speed);
     p.y1 = std::max(10.0, std::ceil(std::max(r.topSpeed, topLimit) * 1.15 / 10.0) * 10.0);
     std::string s = p.open("speed-chart", "Speed over location");
     s += p.axes("location (m)", "speed (km/h)", metres);
@@ -277,10 +291,74 @@ std::string speedChart(const RunResult& r) {
                  text(x, yb - 35, std::to_string(m.aspect),
                       "font-size=\"10\" text-anchor=\"middle\" fill=\"#333\"") +
                  "</g>";
-        } else {
+        } else if (m.kind == "beacon") {
             s += "<path class=\"beacon\" d=\"M" + num(x) + " " + num(p.plotBottom()) +
                  "l-4 8h8z\" fill=\"#7a3\"><title>" + fixed("beacon at %g m, ", m.location) +
                  esc(m.label) + "</title></path>";
+        }
+    }
+    // The route's stations: the stop point, and the stretch around it in which the doors open.
+    if (r.track) {
+        for (const TrackStation& st : r.track->stations) {
+            if (!st.fromRoute) continue;
+            const double x = p.x(st.stopPoint);
+            const double a = p.x(st.stopPoint - st.backward), b = p.x(st.stopPoint + st.forward);
+            const std::string title = st.name + fixed(", stop point %g m", st.stopPoint) +
+                                      fixed(" (-%g", st.backward) + fixed(" / +%g m)", st.forward) +
+                                      (st.playerStops ? "" : ", passed by the player's train");
+            s += "<g class=\"route-station\"><title>" + esc(title) + "</title>" +
+                 rect("stop-zone", a, p.top, std::max(1.0, b - a), p.plotBottom() - p.top,
+                      "fill=\"#26a\" fill-opacity=\"0.15\"", title) +
+                 line(x, p.top, x, p.plotBottom(),
+                      std::string("stroke=\"#26a\" stroke-width=\"2\"") +
+                          (st.playerStops ? "" : " stroke-dasharray=\"3 3\""));
+            const bool rightHalf = x > (p.left + p.width - p.right) / 2;
+            s += text(rightHalf ? x - 3 : x + 3, p.top + 12 + 13 * (stationRow++ % 2), st.name,
+                      std::string("font-size=\"11\" fill=\"#26a\" text-anchor=\"") +
+                          (rightHalf ? "end" : "start") + "\"") +
+                 "</g>";
+        }
+        for (const TrackBeacon& b : r.track->beacons) {
+            if (!b.fromRoute) continue;
+            const std::string ref = b.section >= 0 ? "section " + std::to_string(b.section)
+                                                   : std::string("the first red section ahead");
+            s += "<path class=\"beacon route-beacon\" d=\"M" + num(p.x(b.position)) + " " +
+                 num(p.plotBottom()) + "l-4 8h8z\" fill=\"#7a3\"><title>" +
+                 fixed("beacon at %g m, ", b.position) +
+                 esc("type " + std::to_string(b.type) + ", data " + std::to_string(b.data) +
+                     ", signal and distance from " + ref +
+                     (b.hostAdded ? ", added by the host (" + b.origin + ")" : "")) +
+                 "</title></path>";
+        }
+    }
+    // The route's speed limits as steps: none drawn where no limit holds.
+    std::string routeLimit;
+    {
+        std::vector<const RouteMark*> limits;
+        for (const RouteMark& m : r.marks)
+            if (m.kind == "limit") limits.push_back(&m);
+        std::stable_sort(limits.begin(), limits.end(), [](const RouteMark* a, const RouteMark* b) {
+            return a->location < b->location;
+        });
+        for (std::size_t i = 0; i < limits.size(); ++i) {
+            if (!limits[i]->speed) continue;
+            const double a = limits[i]->location;
+            const double b = i + 1 < limits.size() ? limits[i + 1]->location : lineHi;
+            const double y = p.y(std::min(*limits[i]->speed, p.y1));
+            routeLimit +=
+                "M" + num(p.x(std::max(a, lo))) + " " + num(y) + "H" + num(p.x(std::min(b, hi)));
+            if (i + 1 < limits.size() && limits[i + 1]->speed)
+                routeLimit += "V" + num(p.y(std::min(*limits[i + 1]->speed, p.y1)));
+        }
+        if (!routeLimit.empty()) {
+            std::string title = "the route's speed limits:";
+            for (const RouteMark* m : limits)
+                title += fixed(" %g m ", m->location) +
+                         (m->speed ? fixed("%g km/h;", *m->speed) : std::string("none;"));
+            title.pop_back();
+            s += "<path class=\"route-limit\" d=\"" + routeLimit +
+                 "\" fill=\"none\" stroke=\"#a50\" stroke-width=\"2\"><title>" + esc(title) +
+                 "</title></path>";
         }
     }
     // The limit the cab showed, as steps over location; broken where none was shown.
@@ -328,6 +406,8 @@ std::string speedChart(const RunResult& r) {
         key(line(lx, 12, lx + 18, 12,
                  "stroke=\"#e70\" stroke-width=\"2\" stroke-dasharray=\"6 3\""),
             "ATC limit shown");
+    if (!routeLimit.empty())
+        key(line(lx, 12, lx + 18, 12, "stroke=\"#a50\" stroke-width=\"2\""), "speed limit");
     key(rect("key", lx + 2, 5, 14, 14, "fill=\"#e33\" fill-opacity=\"0.18\"", ""),
         "brake intervention");
     key(rect("key", lx + 2, 5, 14, 14, "fill=\"#000\" fill-opacity=\"0.06\"", ""), "not reached");
@@ -335,6 +415,85 @@ std::string speedChart(const RunResult& r) {
     key("<circle" + attr("cx", lx + 9) + " cy=\"12\" r=\"5\" fill=\"#2a2\" stroke=\"#333\"/>",
         "signal (aspect)");
     key("<path d=\"M" + num(lx + 9) + " 6l-5 10h10z\" fill=\"#7a3\"/>", "beacon");
+    s += "</svg>";
+    return s;
+}
+
+// Whether the run played a route file: its sections are then drawn along the line.
+bool hasRoute(const RunResult& r) {
+    return r.track && std::any_of(r.track->sections.begin(), r.track->sections.end(),
+                                  [](const TrackSection& c) { return c.origin == "route"; });
+}
+
+std::string aspectText(const std::vector<int>& aspects) {
+    std::string s;
+    for (int a : aspects) s += (s.empty() ? "" : " ") + std::to_string(a);
+    return s;
+}
+
+// The signalling sections along the line, on the speed chart's scale: each from its start to
+// the next one's, with its number and aspects, the held ones outlined red.
+std::string sectionChart(const RunResult& r) {
+    const Track& t = *r.track;
+    Plot p = chartFrame(r);
+    p.height = 110;
+    p.top = 20;
+    p.bottom = 30;
+    const auto [lo, hi] = lineExtent(r, true);
+    p.x0 = lo;
+    p.x1 = hi;
+    p.y0 = 0;
+    p.y1 = 1;
+    std::string s = p.open("section-chart", "Signalling sections along the line");
+    s += p.axes("location (m)", "", metres, false);
+    const double top = p.top + 4, h = p.plotBottom() - p.top - 8;
+    for (std::size_t i = 0; i < t.sections.size(); ++i) {
+        const TrackSection& c = t.sections[i];
+        // Sections at one point: only the last of them reaches to the next point.
+        double end = hi;
+        for (std::size_t j = i + 1; j < t.sections.size(); ++j) {
+            if (t.sections[j].position > c.position) {
+                end = t.sections[j].position;
+                break;
+            }
+        }
+        if (i + 1 < t.sections.size() && t.sections[i + 1].position <= c.position) end = c.position;
+        const double a = p.x(std::max(c.position, lo)), b = p.x(std::min(end, hi));
+        std::string what = "section " + std::to_string(i) + fixed(" from %g m", c.position);
+        std::string aspects;
+        if (c.givenAspect) {
+            aspects = "given " + std::to_string(*c.givenAspect);
+            what += ", a [[signal]] given aspect " + std::to_string(*c.givenAspect);
+        } else {
+            aspects = aspectText(c.aspects);
+            what += std::string(c.kind == route::SectionKind::IndexBased ? ", index-based"
+                                                                         : ", value-based") +
+                    ", aspects " + aspectText(c.aspects);
+        }
+        std::string held;
+        if (c.heldBy >= 0 && static_cast<std::size_t>(c.heldBy) < t.stations.size()) {
+            held = "held by " + t.stations[static_cast<std::size_t>(c.heldBy)].name;
+            what += ", " + held;
+        }
+        if (c.invisible) what += ", invisible";
+        if (c.permissive) what += ", permissive";
+        if (c.line > 0) what += ", line " + std::to_string(c.line);
+        s += "<g class=\"section\" data-section=\"" + std::to_string(i) + "\" data-aspects=\"" +
+             esc(aspects) + "\">" +
+             rect("section-band", a, top, std::max(0.5, b - a), h,
+                  std::string("fill=\"") + (i % 2 == 0 ? "#eef3f8" : "#dde7f1") + "\" stroke=\"" +
+                      (held.empty() ? "#89a" : "#d22") + "\" stroke-width=\"" +
+                      (held.empty() ? "0.5" : "2") + "\"",
+                  what);
+        const double room = b - a;
+        if (room >= 16)
+            s += text(a + 3, top + 14, "#" + std::to_string(i), "font-size=\"11\" fill=\"#234\"");
+        if (room >= 6.0 * static_cast<double>(aspects.size()) + 6)
+            s += text(a + 3, top + 30, aspects, "font-size=\"11\" fill=\"#234\"");
+        if (!held.empty() && room >= 6.0 * static_cast<double>(held.size()) + 6)
+            s += text(a + 3, top + 46, held, "font-size=\"11\" fill=\"#d22\"");
+        s += "</g>";
+    }
     s += "</svg>";
     return s;
 }
@@ -538,6 +697,16 @@ std::string htmlReport(const RunResult& r, const std::vector<ExpectationResult>&
     h += "The pattern and speed-check ATS show their limits on no panel. Point at a mark for "
          "its details: beacons say what the plug-in reads in them.</p>\n";
     h += speedChart(r) + "\n";
+    if (hasRoute(r)) {
+        h += "<h2>Sections along the line</h2>\n<p>The route's signalling sections on the speed "
+             "chart's scale, each from its start to the next one's, with its number and its "
+             "aspects (an index-based section shows its k-th aspect with k free sections ahead, "
+             "a value-based one the smallest of its aspects above the next section's; "
+             "docs/routes.md). Outlined red: held at red by a station's departure. The speed "
+             "chart draws the route's stations with the stretch in which the doors open, and its "
+             "speed limits as a solid brown line. Point at a section for its details.</p>\n" +
+             sectionChart(r) + "\n";
+    }
     h += "<h2>Commands over time</h2>\n<p>The plug-in's commands (solid) against the driver's "
          "handles (dashed): power notches up, brake notches down, the emergency notch "
          "lowest.</p>\n" +

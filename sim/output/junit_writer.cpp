@@ -71,9 +71,7 @@ std::string junitXml(const std::vector<ScenarioOutcome>& outcomes) {
                       std::to_string(o.status) + "\"/>\n    </testcase>\n";
         }
         for (const ExpectationResult& e : o.expectations) {
-            const std::string name =
-                (e.line > 0 ? "line " + std::to_string(e.line) : std::string("every station")) +
-                ": " + e.description;
+            const std::string name = expectationSource(e) + ": " + e.description;
             suites += "    <testcase classname=\"" + xml(className) + "\" name=\"" + xml(name) +
                       "\" time=\"0\"";
             if (e.passed) {

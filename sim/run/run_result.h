@@ -78,10 +78,11 @@ struct AlarmRecord {
 
 // Something placed on the route, for the charts.
 struct RouteMark {
-    std::string kind;  // signal, beacon, station
+    std::string kind;  // signal, beacon, station, limit
     double location = 0.0;
     std::string label;
-    int aspect = 0;  // a signal's aspect index at the start
+    int aspect = 0;                              // a signal's aspect index at the start
+    std::optional<double> speed = std::nullopt;  // a limit's km/h from here on; none: no limit
 };
 
 // A panel entry holding one value from startMs to endMs (0 included: a digit can show 0).

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "common/read_file.h"
+#include "route/route_reader.h"
 #include "run/alarm_watch.h"
 #include "run/reasons.h"
 
@@ -299,6 +300,7 @@ void readTrain(TableReader& r, TrainSettings& t) {
     if (auto v = r.integer("brake_notches", 1, 255)) t.brakeNotches = static_cast<int>(*v);
     if (auto v = r.integer("power_notches", 1, 255)) t.powerNotches = static_cast<int>(*v);
     if (auto v = r.integer("cars", 1, 1000)) t.cars = static_cast<int>(*v);
+    if (auto v = r.number("car_length", 1.0, 1000.0)) t.carLength = *v;
     if (auto v = r.integer("ats_notch", kI32Min, kI32Max)) t.atsNotch = static_cast<int>(*v);
     if (auto v = r.integer("b67_notch", kI32Min, kI32Max)) t.b67Notch = static_cast<int>(*v);
     t.powerAcceleration = perNotch(r, "power_acceleration", t.powerNotches, 3.0, 20.0);
@@ -548,6 +550,146 @@ void refuseSamePlace(const std::vector<Placement>& placed, const toml::array& ta
     }
 }
 
+// A station of the route by its name: its index, or a mistake at the node naming it.
+int routeStationNamed(const TableReader& r, const toml::node* n, const std::string& key,
+                      const route::RouteModel& model, const std::string& name) {
+    int found = -1;
+    for (std::size_t i = 0; i < model.stations.size(); ++i) {
+        if (model.stations[i].name != name) continue;
+        if (found >= 0)
+            r.fail(n, key,
+                   "the route has more than one station named \"" + name +
+                       "\"; give a location (m) instead");
+        found = static_cast<int>(i);
+    }
+    if (found < 0) r.fail(n, key, "the route has no station named \"" + name + "\"");
+    return found;
+}
+
+// One end of the stretch to run: a location (m) or a station of the route by name.
+struct StretchEnd {
+    std::optional<double> location;
+    std::optional<int> station;
+};
+
+StretchEnd readStretchEnd(TableReader& r, const std::string& key, const route::RouteModel& model) {
+    StretchEnd end;
+    const toml::node* n = r.node(key);
+    if (n == nullptr) return end;
+    if (const auto name = n->value_exact<std::string>()) {
+        end.station = routeStationNamed(r, n, key, model, *name);
+        return end;
+    }
+    if (!n->is_number())
+        r.fail(
+            n, key,
+            "expected a location (m) or the name of a station of the route, found " + describe(*n));
+    end.location = r.numberOf(n, key, 0.0, 1e9);
+    return end;
+}
+
+// Where a station of the route counts as left behind, for a run that is to end there: just
+// past its stop point's forward tolerance, so that the run ends once the train leaves the
+// station (or overruns it).
+double stationEnd(const route::Station& st, int cars) {
+    if (st.stops.empty()) return st.position;
+    const route::StopPoint& stop = route::chooseStop(st, cars);
+    return stop.position + stop.forward + 1.0;
+}
+
+// A route the reader refused: every other diagnostic goes before the message, which names the
+// first error's place.
+[[noreturn]] void refuseRoute(const route::RouteModel& model) {
+    const route::Diagnostic* first = nullptr;
+    std::vector<std::string> notes;
+    std::size_t errors = 0;
+    for (const route::Diagnostic& d : model.diagnostics) {
+        if (d.level != route::Diagnostic::Level::Error) {
+            notes.push_back(route::formatDiagnostic(d));
+            continue;
+        }
+        ++errors;
+        if (first == nullptr)
+            first = &d;
+        else
+            notes.push_back(route::formatDiagnostic(d));
+    }
+    std::string what = "error: " + first->message;
+    if (!first->code.empty()) what += " [" + first->code + "]";
+    if (!first->command.empty()) what += " (in: " + first->command + ")";
+    if (errors > 1) what += "; the route has " + std::to_string(errors) + " errors";
+    throw ScenarioError(first->place.file, first->place.line, first->place.column, "", what,
+                        std::move(notes));
+}
+
+}  // namespace
+
+std::shared_ptr<const route::RouteModel> loadRoute(const RouteSettings& settings) {
+    route::ReadOptions options;
+    options.seed = settings.seed;
+    options.encoding = settings.encoding;
+    auto model = std::make_shared<route::RouteModel>(route::readRoute(settings.path, options));
+    if (model->refused()) refuseRoute(*model);
+    return model;
+}
+
+namespace {
+
+// [route]: the route file, read now so that station names elsewhere can name its stations.
+void readRouteTable(TableReader& r, const std::string& scenarioPath, Scenario& s) {
+    RouteSettings rs;
+    rs.line = static_cast<int>(r.raw().source().begin.line);
+    const std::optional<std::string> file = r.text("file");
+    if (!file || file->empty())
+        r.fail(r.node("file"), "file", "missing: the route file (relative to the scenario)");
+    rs.file = *file;
+    std::filesystem::path p(*file);
+    if (p.is_relative()) p = std::filesystem::path(scenarioPath).parent_path() / p;
+    rs.path = p.string();
+    if (auto v = r.integer("seed", 0, std::numeric_limits<std::int64_t>::max()))
+        rs.seed = static_cast<std::uint64_t>(*v);
+    rs.encoding = r.text("encoding");
+    if (rs.encoding && rs.encoding->empty())
+        r.fail(r.node("encoding"), "encoding",
+               "name an encoding, such as \"UTF-8\" or \"Shift_JIS\"");
+
+    const std::shared_ptr<const route::RouteModel> model = loadRoute(rs);
+
+    const StretchEnd from = readStretchEnd(r, "from", *model);
+    const StretchEnd to = readStretchEnd(r, "to", *model);
+    rs.fromStation = from.station;
+    rs.fromLocation = from.location;
+    if ((to.station || to.location) && s.run.endLocation)
+        r.fail(r.node("to"), "to", "[run] end_location ends the run already; give one of them");
+    if (to.station)
+        s.run.endLocation =
+            stationEnd(model->stations[static_cast<std::size_t>(*to.station)], s.train.cars);
+    else if (to.location)
+        s.run.endLocation = to.location;
+    if (to.station || to.location) {
+        std::optional<double> begin = from.location;
+        if (from.station) {
+            const route::Station& st = model->stations[static_cast<std::size_t>(*from.station)];
+            begin = st.stops.empty() ? st.position : route::chooseStop(st, s.train.cars).position;
+        }
+        if (begin && *s.run.endLocation <= *begin)
+            r.fail(r.node("to"), "to",
+                   "the stretch ends (" + numberText(*s.run.endLocation) +
+                       " m) before it begins (" + numberText(*begin) + " m)");
+    }
+    r.finish();
+    s.routeSettings = std::move(rs);
+    s.route = model;
+}
+
+// The output indices a scenario without [output] traces and draws.
+void defaultOutput(OutputSettings& o) {
+    if (o.panel.empty()) o.panel = {5, 11, 12, 40, 41, 43, 130, 131, 140, 194, 198, 199, 219, 225};
+    if (o.sound.empty()) o.sound = {0, 1, 10, 20, 41};
+}
+
+constexpr const char* kDefaultAtsIni = "[FileVersion]\r\nValue=50\r\n";
+
 struct KindInfo {
     const char* name;
     ExpectKind kind;
@@ -611,9 +753,14 @@ Expectation readExpectation(TableReader& r, const Scenario& sc) {
         case ExpectKind::Stop: {
             const auto name = r.text("station");
             if (!name) r.fail(nullptr, "station", "missing: the name of the station");
-            const auto matches =
+            // The scenario's own stations and the route's are one line.
+            auto matches =
                 std::count_if(sc.stations.begin(), sc.stations.end(),
                               [&](const StationPlacement& p) { return p.name == *name; });
+            if (sc.route)
+                matches +=
+                    std::count_if(sc.route->stations.begin(), sc.route->stations.end(),
+                                  [&](const route::Station& st) { return st.name == *name; });
             if (matches != 1)
                 r.fail(r.node("station"), "station",
                        matches == 0 ? "no station is named \"" + *name + "\""
@@ -687,8 +834,8 @@ Expectation readExpectation(TableReader& r, const Scenario& sc) {
             break;
         }
         case ExpectKind::EndsAtLastStop:
-            if (sc.stations.empty())
-                r.fail(r.node("kind"), "kind", "the scenario has no [[station]]");
+            if (sc.stations.empty() && (!sc.route || sc.route->stations.empty()))
+                r.fail(r.node("kind"), "kind", "the scenario has no [[station]] and no route");
             break;
     }
     r.finish();
@@ -698,13 +845,14 @@ Expectation readExpectation(TableReader& r, const Scenario& sc) {
 }  // namespace
 
 ScenarioError::ScenarioError(std::string file, int line, int column, std::string field,
-                             std::string what)
+                             std::string what, std::vector<std::string> notes)
     : std::runtime_error(placeText(file, line, column) + ": " +
                          (field.empty() ? what : "field '" + field + "': " + what)),
       file_(std::move(file)),
       line_(line),
       column_(column),
-      field_(std::move(field)) {}
+      field_(std::move(field)),
+      notes_(std::move(notes)) {}
 
 std::string formatTimeOfDay(std::int64_t ms) {
     const bool neg = ms < 0;
@@ -743,11 +891,15 @@ Scenario parseScenario(const std::string& text, const std::string& path) {
         TableReader r(*t, "start", path);
         readStart(r, s.start, s.train);
     }
+    if (const toml::table* t = top.table("route")) {
+        TableReader r(*t, "route", path);
+        readRouteTable(r, path, s);
+    }
     if (const toml::table* t = top.table("ats_ini")) {
         TableReader r(*t, "ats_ini", path);
         readAtsIni(r, path, s);
     } else {
-        s.atsIni = "[FileVersion]\r\nValue=50\r\n";
+        s.atsIni = kDefaultAtsIni;
         s.atsIniSource = path;
         s.atsIniLines = {0, 0};
     }
@@ -791,16 +943,14 @@ Scenario parseScenario(const std::string& text, const std::string& path) {
         if (r.has("sound")) s.output.sound = indexList(r, "sound");
         r.finish();
     }
-    if (s.output.panel.empty())
-        s.output.panel = {5, 11, 12, 40, 41, 43, 130, 131, 140, 194, 198, 199, 219, 225};
-    if (s.output.sound.empty()) s.output.sound = {0, 1, 10, 20, 41};
+    defaultOutput(s.output);
     top.finish();
 
     if (const toml::array* a = root["signal"].as_array())
         refuseSamePlace(s.signals, *a, "a second signal", "signal", path);
     if (const toml::array* a = root["station"].as_array())
         refuseSamePlace(s.stations, *a, "a second station", "station", path);
-    if (s.run.endLocation && *s.run.endLocation <= s.start.location) {
+    if (s.run.endLocation && !s.route && *s.run.endLocation <= s.start.location) {
         failAt(path, *root["run"]["end_location"].node(), "run.end_location",
                "the end location (" + numberText(*s.run.endLocation) +
                    " m) is not ahead of the start (" + numberText(s.start.location) +
@@ -819,6 +969,110 @@ Scenario loadScenario(const std::string& path) {
     const std::optional<std::string> text = readWholeFile(path, &why);
     if (!text) throw ScenarioError(path, 0, 0, "", "cannot open the scenario file: " + why);
     return parseScenario(*text, path);
+}
+
+TrainSettings loadTrainSettings(const std::string& path) {
+    std::string why;
+    const std::optional<std::string> text = readWholeFile(path, &why);
+    if (!text) throw ScenarioError(path, 0, 0, "", "cannot open the train file: " + why);
+    toml::table root;
+    try {
+        root = toml::parse(*text, path);
+    } catch (const toml::parse_error& e) {
+        const toml::source_region& r = e.source();
+        throw ScenarioError(path, static_cast<int>(r.begin.line), static_cast<int>(r.begin.column),
+                            "", "not valid TOML: " + std::string(e.description()));
+    }
+    // Only [train] is read, so that a scenario file can lend its train.
+    TableReader top(root, "", path);
+    const toml::table* t = top.table("train");
+    if (t == nullptr) top.fail(nullptr, "train", "missing: the file needs a [train] table");
+    TrainSettings train;
+    TableReader r(*t, "train", path);
+    readTrain(r, train);
+    return train;
+}
+
+Scenario routeRunScenario(const RouteRunRequest& request) {
+    Scenario s;
+    s.path = request.routePath;
+    if (!request.trainFile.empty()) s.train = loadTrainSettings(request.trainFile);
+    if (s.train.powerAcceleration.empty()) {
+        // The defaults of a [train] table that gives no field.
+        toml::table empty;
+        TableReader r(empty, "train", request.routePath);
+        readTrain(r, s.train);
+    }
+    if (!request.atsIniFile.empty()) {
+        std::string why;
+        std::optional<std::string> text = readWholeFile(request.atsIniFile, &why);
+        if (!text)
+            throw ScenarioError(request.atsIniFile, 0, 0, "",
+                                "cannot read the Ats.ini file: " + why);
+        s.atsIni = std::move(*text);
+        s.atsIniSource = request.atsIniFile;
+    } else {
+        s.atsIni = kDefaultAtsIni;
+        s.atsIniSource = request.routePath;
+        s.atsIniLines = {0, 0};
+    }
+    defaultOutput(s.output);
+
+    RouteSettings rs;
+    rs.file = request.routePath;
+    rs.path = request.routePath;
+    rs.seed = request.seed;
+    rs.encoding = request.encoding;
+    s.route = loadRoute(rs);
+    s.routeSettings = rs;
+    const route::RouteModel& model = *s.route;
+    s.title = model.title.empty() ? std::filesystem::path(request.routePath).filename().string()
+                                  : model.title;
+
+    const double trainLength = s.train.cars * s.train.carLength;
+    const std::optional<route::RouteStart> start =
+        route::planStart(model, s.train.cars, trainLength);
+    if (!start)
+        throw ScenarioError(request.routePath, 0, 0, "",
+                            "the route has no station with a stop point to start at "
+                            "[no-stopping-station]");
+    s.run.startTimeMs = static_cast<std::int32_t>(std::llround(start->time * 1000.0));
+    s.start.location = start->position;
+    s.run.endAtLastStop = true;
+
+    // Long enough for the whole line at a crawl and every timetable wait; a train that stands
+    // for good ends the run at this limit, its stations not reached.
+    double last = start->position;
+    double waits = 0.0;
+    double lastTime = start->time;
+    for (const route::Station& st : model.stations) {
+        if (!st.playerStops() || st.stops.empty()) continue;
+        last = std::max(last, route::chooseStop(st, s.train.cars).position);
+        waits += st.stopDuration;
+        for (const std::optional<double>& t : {st.arrival, st.departure})
+            if (t) lastTime = std::max(lastTime, *t);
+    }
+    s.run.durationS =
+        (lastTime - start->time) + (last - start->position) / (20.0 / 3.6) + waits + 600.0;
+
+    s.autoDriver.enabled = true;
+    s.autoDriver.stopAtStations = true;
+    if (request.speed) {
+        s.autoDriver.speed = *request.speed;
+    } else {
+        // The line's highest limit; a line without limits at the automatic driver's default.
+        double top = 0.0;
+        for (const route::SpeedLimit& l : model.limits)
+            if (l.kmh) top = std::max(top, *l.kmh);
+        if (top > 0.0) s.autoDriver.speed = top;
+    }
+
+    Expectation noEmergency;
+    noEmergency.kind = ExpectKind::EmergencyBrake;
+    noEmergency.kindName = "no_emergency_brake";
+    noEmergency.count = 0;
+    s.expectations.push_back(noEmergency);
+    return s;
 }
 
 }  // namespace tovrin::sim

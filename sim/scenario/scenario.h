@@ -17,18 +17,23 @@ namespace tovrin::sim {
 // A mistake in a scenario file, with the place it was found.
 class ScenarioError : public std::runtime_error {
   public:
-    ScenarioError(std::string file, int line, int column, std::string field, std::string what);
+    ScenarioError(std::string file, int line, int column, std::string field, std::string what,
+                  std::vector<std::string> notes = {});
 
     const std::string& file() const { return file_; }
     int line() const { return line_; }  // 0 when the mistake has no place (a missing file)
     int column() const { return column_; }
     const std::string& field() const { return field_; }
+    // More to tell before the message, one line each (the other errors and the warnings of a
+    // refused route file).
+    const std::vector<std::string>& notes() const { return notes_; }
 
   private:
     std::string file_;
     int line_;
     int column_;
     std::string field_;
+    std::vector<std::string> notes_;
 };
 
 struct RunSettings {
@@ -219,6 +224,29 @@ struct Scenario {
 Scenario loadScenario(const std::string& path);
 // The same from text already in memory; path names it in messages and anchors relative paths.
 Scenario parseScenario(const std::string& text, const std::string& path);
+
+// The route file settings name, read with them; a route the reader refuses throws
+// ScenarioError naming its first error's place, the other diagnostics in its notes.
+std::shared_ptr<const route::RouteModel> loadRoute(const RouteSettings& settings);
+
+// The [train] table of a TOML file (a scenario's, or a file holding only that table).
+TrainSettings loadTrainSettings(const std::string& path);
+
+// What `tovrin-sim route` runs: a whole route with the automatic driver.
+struct RouteRunRequest {
+    std::string routePath;
+    std::uint64_t seed = route::kDefaultSeed;
+    std::optional<std::string> encoding;
+    std::string trainFile;        // empty: the default train
+    std::string atsIniFile;       // empty: the plug-in's defaults
+    std::optional<double> speed;  // the automatic driver's; none: the route's highest limit
+};
+
+// The scenario of a whole-route run: the train where the host starts it, the automatic driver
+// stopping wherever the player stops, the run ending at the last such station, and every stop
+// within its tolerance and no emergency brake expected. Throws ScenarioError for a route
+// refused or one without a station to start at.
+Scenario routeRunScenario(const RouteRunRequest& request);
 
 // "10:00:00" style time of day in milliseconds.
 std::string formatTimeOfDay(std::int64_t ms);

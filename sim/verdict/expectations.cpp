@@ -39,11 +39,15 @@ std::string countedText(const Expectation& e, const std::string& what) {
 
 bool countPasses(const Expectation& e, int n) { return e.count ? n == *e.count : n >= 1; }
 
-ExpectationResult stopResult(const StationResult& st, double tolerance) {
+// tolerance: the expectation's own, either side; none: the station's (a route's stop point
+// has one short of it and one past it).
+ExpectationResult stopResult(const StationResult& st, std::optional<double> tolerance) {
     ExpectationResult r;
     r.kind = "stop";
-    r.description =
-        "stop at " + st.name + fmt(" (%.1f m)", st.stopPoint) + fmt(" within %g m", tolerance);
+    const bool ownZone = !tolerance && st.fromRoute;
+    r.description = "stop at " + st.name + fmt(" (%.1f m)", st.stopPoint) +
+                    (ownZone ? fmt(" within -%g", st.backward) + fmt("/+%g m", st.forward)
+                             : fmt(" within %g m", tolerance.value_or(st.tolerance)));
     if (st.origin) {
         r.passed = true;
         r.measured = "the run started here with the doors open";
@@ -51,7 +55,8 @@ ExpectationResult stopResult(const StationResult& st, double tolerance) {
     }
     if (st.stopError) {
         r.value = *st.stopError;
-        r.passed = std::fabs(*st.stopError) <= tolerance;
+        r.passed = ownZone ? st.withinTolerance(*st.stopError)
+                           : std::fabs(*st.stopError) <= tolerance.value_or(st.tolerance);
         r.measured = fmt("stop error %+.2f m", *st.stopError);
         return r;
     }
@@ -73,10 +78,7 @@ ExpectationResult check(const Expectation& e, const Scenario& sc, const RunResul
     switch (e.kind) {
         case ExpectKind::Stop: {
             const StationResult* st = stationNamed(res, e.station);
-            const auto it =
-                std::find_if(sc.stations.begin(), sc.stations.end(),
-                             [&](const StationPlacement& p) { return p.name == e.station; });
-            r = stopResult(*st, e.tolerance.value_or(it->tolerance));
+            r = stopResult(*st, e.tolerance);
             r.kind = e.kindName;
             r.line = e.line;
             return r;
@@ -212,23 +214,34 @@ void requestMeasurements(const Scenario& scenario, SimOptions& options) {
 std::vector<ExpectationResult> checkExpectations(const Scenario& scenario,
                                                  const RunResult& result) {
     std::vector<ExpectationResult> out;
-    for (std::size_t i = 0; i < scenario.stations.size() && i < result.stations.size(); ++i) {
-        const StationPlacement& p = scenario.stations[i];
-        const StationResult& st = result.stations[i];
-        if (!p.expectStop.value_or(scenario.run.expectStops)) continue;
+    // The run's stations are the route's and the scenario's in the order of the line; the
+    // scenario's among them keep their own order.
+    std::size_t own = 0;
+    for (const StationResult& st : result.stations) {
+        bool expected = scenario.run.expectStops && st.playerStops;
+        if (!st.fromRoute) {
+            if (own >= scenario.stations.size()) break;
+            expected = scenario.stations[own++].expectStop.value_or(scenario.run.expectStops);
+        }
+        if (!expected) continue;
         if (st.origin || st.outcome == "behind the start") continue;
         const bool explicitly = std::any_of(
             scenario.expectations.begin(), scenario.expectations.end(), [&](const Expectation& e) {
-                return e.kind == ExpectKind::Stop && e.station == p.name;
+                return e.kind == ExpectKind::Stop && e.station == st.name;
             });
         if (explicitly) continue;
-        out.push_back(stopResult(st, p.tolerance));
+        out.push_back(stopResult(st, std::nullopt));
     }
     std::size_t probe = 0;
     std::size_t stretch = 0;
     for (const Expectation& e : scenario.expectations)
         out.push_back(check(e, scenario, result, probe, stretch));
     return out;
+}
+
+std::string expectationSource(const ExpectationResult& result) {
+    if (result.line > 0) return "line " + std::to_string(result.line);
+    return result.kind == "stop" ? "every station" : "the whole line";
 }
 
 std::size_t failedCount(const std::vector<ExpectationResult>& results) {
@@ -244,7 +257,7 @@ std::string expectationText(const std::vector<ExpectationResult>& results, bool 
     for (const ExpectationResult& r : results) {
         if (failedOnly && r.passed) continue;
         s += r.passed ? "  passed  " : "  FAILED  ";
-        s += r.line > 0 ? "line " + std::to_string(r.line) + ": " : "every station: ";
+        s += expectationSource(r) + ": ";
         s += r.description + ": " + r.measured + "\n";
     }
     return s;

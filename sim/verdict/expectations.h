@@ -30,6 +30,10 @@ std::vector<ExpectationResult> checkExpectations(const Scenario& scenario, const
 
 std::size_t failedCount(const std::vector<ExpectationResult>& results);
 
+// Where an expectation comes from: "line 12" for an [[expect]] table, "every station" for the
+// stations' default stops, "the whole line" for the default of a route run.
+std::string expectationSource(const ExpectationResult& result);
+
 // "Expectations: 3 passed, 1 failed" and one line each (only the failed ones if failedOnly);
 // empty when there are none.
 std::string expectationText(const std::vector<ExpectationResult>& results, bool failedOnly);
