@@ -30,8 +30,14 @@ std::uint64_t sampleStride(const RunSettings& run) {
                                    static_cast<std::uint64_t>(run.durationS * run.fps / 20000.0));
 }
 
-RouteMark mark(const std::string& kind, double location, const std::string& label,
-               int aspect = 0) {
+// The line of the run, and over a route where it starts.
+std::shared_ptr<const Track> trackFor(const Scenario& sc, std::optional<RouteRunStart>& plan) {
+    auto track = std::make_shared<Track>(buildTrack(sc));
+    plan = planRouteRun(sc, *track);
+    return track;
+}
+
+RouteMark mark(const std::string& kind, double location, const std::string& label, int aspect = 0) {
     RouteMark m;
     m.kind = kind;
     m.location = location;
@@ -59,8 +65,7 @@ class Run {
     Run(const Scenario& sc, const host::PluginLibrary& lib, const SimOptions& opt)
         : sc_(sc),
           opt_(opt),
-          track_(std::make_shared<const Track>(buildTrack(sc))),
-          plan_(planRouteRun(sc, *track_)),
+          track_(trackFor(sc, plan_)),
           start_(startSettings(sc, plan_)),
           firstFrameMs_(plan_ ? static_cast<std::int32_t>(std::llround(plan_->presenceS * 1000.0))
                               : sc.run.startTimeMs),
@@ -101,8 +106,8 @@ class Run {
 
     const Scenario& sc_;
     SimOptions opt_;
+    std::optional<RouteRunStart> plan_;  // set by trackFor
     std::shared_ptr<const Track> track_;
-    std::optional<RouteRunStart> plan_;
     StartSettings start_;
     std::int32_t firstFrameMs_;
     TrainDynamics train_;

@@ -177,7 +177,7 @@ Track buildTrack(const Scenario& sc) {
     return track;
 }
 
-std::optional<RouteRunStart> planRouteRun(const Scenario& sc, const Track& track) {
+std::optional<RouteRunStart> planRouteRun(const Scenario& sc, Track& track) {
     if (!sc.route) return std::nullopt;
     const route::RouteModel& rm = *sc.route;
     const int line = sc.routeSettings ? sc.routeSettings->line : 0;
@@ -219,6 +219,14 @@ std::optional<RouteRunStart> planRouteRun(const Scenario& sc, const Track& track
     if (routeStation >= 0) {
         for (std::size_t i = 0; i < track.stations.size(); ++i) {
             if (track.stations[i].routeIndex == routeStation) start.station = static_cast<int>(i);
+        }
+        if (start.station >= 0) {
+            TrackStation& first = track.stations[static_cast<std::size_t>(start.station)];
+            if (first.stopPoint != start.position) {
+                first.stopPoint = start.position;
+                first.windowTo = std::max(first.windowTo, start.position + first.forward);
+                first.end = first.windowTo;
+            }
         }
     }
     start.presenceS = std::max(start.timeS, rm.presenceTime.value_or(start.timeS));

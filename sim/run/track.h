@@ -91,7 +91,9 @@ struct RouteRunStart {
     int initializeMode = 1;
 };
 
-// none without a route; throws ScenarioError when the route has nowhere to start.
-std::optional<RouteRunStart> planRouteRun(const Scenario& scenario, const Track& track);
+// none without a route; throws ScenarioError when the route has nowhere to start. A start
+// the host moves off a buffer stop moves the first station's stop point with it, as the host
+// does.
+std::optional<RouteRunStart> planRouteRun(const Scenario& scenario, Track& track);
 
 }  // namespace tovrin::sim

@@ -355,6 +355,22 @@ speed = 50
     EXPECT_EQ(callsOf(fromWest, "DoorOpen").size(), 1u);
 }
 
+// A buffer stop within the train's length behind the first stop point: the host starts the
+// train a metre clear of it, and the stop point moves too, so the doors open there.
+TEST(RouteRun, AStartOffABufferStopMovesTheStopPointWithIt) {
+    auto r = std::make_shared<route::RouteModel>();
+    r->sections = {section(0, SectionKind::IndexBased, {0, 4})};
+    r->stations = {routeStation("Ost", 100, route::StopRule::Stop),
+                   routeStation("West", 800, route::StopRule::Stop)};
+    r->buffers = {50};
+    r->startTime = 10 * 3600;
+    const std::vector<std::string> first = opening(readCalls(
+        runWithFake(routeScenario(r, "[run]\nduration = 1\n")).calls));  // six cars of 20 m
+    ASSERT_GE(first.size(), 2u);
+    EXPECT_EQ(first[first.size() - 3], "DoorOpen");
+    EXPECT_EQ(first.back(), "Elapse 36000000 171.000 0.000");
+}
+
 // A [[signal]] starts a section showing its aspect: SetSignal sends the aspect of the last
 // signal the front axle has passed (the implicit section's 4 before the first), no longer the
 // aspect of the next one ahead.
