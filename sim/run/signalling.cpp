@@ -144,6 +144,8 @@ void Signalling::place(double front, std::int64_t clockMs, std::int32_t runMs, b
     recomputeAll(clockMs, runMs);
 }
 
+// The host places the first car's front axle a tenth of a car length behind the front; that
+// is how it builds the usual train formats, and it may differ for others (not settled).
 void Signalling::moveFront(double front, std::int64_t clockMs, std::int32_t runMs) {
     const double from = front_;
     setClock(front, clockMs, runMs);

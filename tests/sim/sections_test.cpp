@@ -232,5 +232,24 @@ TEST(Sections, WhatBeaconsReferringToASectionReport) {
     EXPECT_EQ(s.firstRedAhead(), -1);
 }
 
+// A train of three 20 m cars keeps the section behind red until its rear leaves it; the
+// sections behind are recomputed then, not only at the next full update.
+TEST(Sections, TheRearKeepsTheSectionBehindOccupiedUntilItLeaves) {
+    Track t = line({indexed(100, {0, 2, 4}), indexed(200, {0, 2, 4}), indexed(300, {0, 2, 4})});
+    t.cars = 3;
+    Signalling s(t);
+    s.place(190, kAt10, 0, true);
+    EXPECT_EQ(s.current(), 1);
+    s.moveFront(210, kAt10 + 100, 100);  // the front axle at 208 enters section 2
+    EXPECT_EQ(s.current(), 2);
+    s.moveRear(210, kAt10 + 100, 100);  // the rear at 150 is still in section 1
+    EXPECT_EQ(s.aspect(1), 0);
+    EXPECT_EQ(s.aspect(0), 4);
+    s.moveFront(261, kAt10 + 200, 200);
+    s.moveRear(261, kAt10 + 200, 200);  // the rear at 201 has left it
+    EXPECT_EQ(s.aspect(1), 2);
+    EXPECT_EQ(s.aspect(0), 4);
+}
+
 }  // namespace
 }  // namespace tovrin::sim
