@@ -60,7 +60,7 @@ int routeCommand(int argc, char** argv, const char* defaultPlugin) {
     bool list = false;
     std::string encoding;
     double speed = 0.0;
-    app.add_option("ROUTE", request.routePath, "the route file (CSV or RW)")->required();
+    app.add_option("ROUTE", request.routePath, "the route: a CSV or RW file, a map file or the scenario file naming one")->required();
     app.add_option("--train", request.trainFile,
                    "a TOML file whose [train] table is the train (a scenario's will do)");
     app.add_option("--ats-ini", request.atsIniFile, "the Ats.ini the plug-in reads");
