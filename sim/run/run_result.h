@@ -27,7 +27,7 @@ struct FrameSample {
 struct EventRecord {
     std::int32_t timeMs;
     double location;
-    std::string kind;  // beacon, signal, doors, driver, station, brake, alarm, run
+    std::string kind;  // beacon, signal, section, doors, driver, station, brake, alarm, run
     std::string detail;
 };
 
