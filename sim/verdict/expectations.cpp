@@ -218,7 +218,10 @@ std::vector<ExpectationResult> checkExpectations(const Scenario& scenario,
     // scenario's among them keep their own order.
     std::size_t own = 0;
     for (const StationResult& st : result.stations) {
-        bool expected = scenario.run.expectStops && st.playerStops;
+        // A route's stations past the end of the stretch run are not the run's to stop at.
+        const bool pastTheEnd =
+            scenario.run.endLocation && st.stopPoint > *scenario.run.endLocation;
+        bool expected = scenario.run.expectStops && st.playerStops && !pastTheEnd;
         if (!st.fromRoute) {
             if (own >= scenario.stations.size()) break;
             expected = scenario.stations[own++].expectStop.value_or(scenario.run.expectStops);

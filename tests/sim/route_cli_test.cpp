@@ -174,6 +174,48 @@ TEST(ScenarioRoute, ARefusedRouteRefusesTheScenarioWithEveryDiagnostic) {
         << readFile(dir / "out");
 }
 
+TEST(ScenarioRoute, ARunCoversTheStretchItNamesAndExpectsTheStopsOnIt) {
+    TempDir dir;
+    writeFile(dir / "line.csv", R"(Route.StartTime 10.0000
+With Track
+0, .Section 0;2;4, .Limit 60
+0, .Sta Kita;;10.0030;0;B;0;0;;20
+100, .Stop 1;5;5;0
+300, .Beacon 3;-1;0;1234
+1400, .Sta Naka;10.0300;10.0330;0;B;0;0;;20
+1500, .Stop 1;5;5;0
+2400, .Sta Minami;10.0600;10.0630;0;B;0;0;;20
+2500, .Stop 1;5;5;0
+)");
+    struct Case {
+        const char* stretch;
+        const char* ended;
+        const char* stopped;      // the one station expected
+        const char* notExpected;  // a station left out of the expectations
+    };
+    const Case cases[] = {
+        {"from = \"Kita\"\nto = \"Naka\"\n", "end location reached", "Naka", "Minami"},
+        {"from = \"Naka\"\n[run]\nend_at_last_stop = true\n", "stopped at the last station",
+         "Minami", "Kita"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stretch);
+        writeFile(dir / "s.toml", std::string("[route]\nfile = \"line.csv\"\n") + c.stretch +
+                                      "[train]\n[auto_driver]\n");
+        ASSERT_EQ(runProgram(test::simCommand((dir / "s.toml").string(), TOVRIN_PLUGIN_PATH),
+                             dir / "out", dir / "err"),
+                  0)
+            << readFile(dir / "out") << readFile(dir / "err");
+        const std::string out = readFile(dir / "out");
+        EXPECT_NE(out.find(c.ended), std::string::npos) << out;
+        EXPECT_NE(out.find("Expectations: 1 passed, 0 failed\n  passed  every station: stop at " +
+                           std::string(c.stopped)),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(out.find(std::string("stop at ") + c.notExpected), std::string::npos) << out;
+    }
+}
+
 TEST(RouteCommand, ListPrintsWhatWasRead) {
     TempDir dir;
     writeFile(dir / "line.csv", kLine);
