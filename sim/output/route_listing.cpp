@@ -1,6 +1,7 @@
 #include "output/route_listing.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 
@@ -88,6 +89,32 @@ const char* modeText(int mode) {
     }
 }
 
+// The host's own beacon types (its speed patterns, ATC zones, rain): what they carry, for the
+// author; the plug-in reads none of them.
+std::optional<std::string> hostBeaconText(int type, int data) {
+    const auto kmh = [](int v) {
+        return v == 2147483647 ? std::string("no restriction") : std::to_string(v) + " km/h";
+    };
+    const auto packed = [](int v) {
+        const auto u = static_cast<std::uint32_t>(v);
+        return std::to_string(u % 4096) + " km/h from " + std::to_string(u / 4096) + " m";
+    };
+    switch (type) {
+        case -16777201:
+            return "the host's temporary speed pattern, " + kmh(data);
+        case -16777212:
+            return "the host's permanent speed pattern, " + kmh(data);
+        case -16777213:
+            return "the host's copy of a temporary speed pattern, " + packed(data);
+        case -16777214:
+            return "the host's ATC speed limit, " + packed(data);
+        case -16777215:
+            return "the host's ATC zone mark " + std::to_string(data);
+        default:
+            return std::nullopt;
+    }
+}
+
 std::string optionalTime(const std::optional<double>& t) {
     return t ? routeTimeText(*t) : std::string("none");
 }
@@ -125,6 +152,8 @@ std::string routeBeaconText(const RouteModel& route, const route::Beacon& b) {
     } else if (b.type == 22 && !known) {
         text = type + "target point 20 m before " + ref + ", code " + std::to_string(b.data) +
                (b.data == -1 ? ": target speed 0" : "");
+    } else if (const std::optional<std::string> host = hostBeaconText(b.type, b.data)) {
+        text = type + *host + " (not read by the plug-in)";
     } else {
         text = beaconText(b.type, 0, distance, b.data);
     }

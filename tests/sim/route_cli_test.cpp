@@ -218,7 +218,7 @@ With Track
 
 TEST(RouteCommand, ListPrintsWhatWasRead) {
     TempDir dir;
-    writeFile(dir / "line.csv", kLine);
+    writeFile(dir / "line.csv", std::string(kLine) + "900, .Pattern 0;45\n");
     writeFile(dir / "train.toml", "title = \"borrowed\"\n[train]\ncars = 3\ncar_length = 15\n");
     ASSERT_EQ(runProgram(routeCommand((dir / "line.csv").string() + " --list --seed 9 --train " +
                                       (dir / "train.toml").string()),
@@ -236,6 +236,12 @@ TEST(RouteCommand, ListPrintsWhatWasRead) {
         "    3      1560 m  value  aspects 0, 2, 4, held by Minami  (line 13)\n",
         "       150 m  Track.Signal 4: shows section 2  (line 7)\n",
         "       300 m  type 3: en-route value 1234; fields from section 2 at 150 m  (line 8)\n",
+        // The host's own beacons, with what they carry.
+        "         0 m  type -16777213: the host's copy of a temporary speed pattern, 45 km/h from "
+        "900 m (not read by the plug-in); fields from section 0 at 0 m; added by the host",
+        "       900 m  type -16777201: the host's temporary speed pattern, 45 km/h (not read by "
+        "the "
+        "plug-in); fields from the first section at stop ahead  (line 14)\n",
         "  Minami at 1400 m: arrival 10:03:00, departure 10:03:30, stop 20 s, terminal, every "
         "train stops, doors both sides, ATS, departure signal held at red  (line 11)\n",
         "      stop 1500 m (-5/+5 m), any length, used by this train  (line 12)\n",
