@@ -65,6 +65,18 @@ TEST(MapSyntax, ErrorsWithTheirPlaces) {
     }
 }
 
+TEST(MapSyntax, DeepNestingIsAnErrorNotACrash) {
+    for (const std::string& deep :
+         {std::string(5000, '(') + "1" + std::string(5000, ')') + ";",
+          std::string(5000, '-') + "1;", "abs(" + std::string(5000, '(') + ";"}) {
+        MapFolder f;
+        const RouteModel m = readMapRoute(f.map(deep), {});
+        const Diagnostic* d = findDiagnostic(m, "syntax-error");
+        ASSERT_NE(d, nullptr) << diagnosticsText(m);
+        EXPECT_NE(d->message.find("nests too deeply"), std::string::npos) << d->message;
+    }
+}
+
 TEST(MapSyntax, ReadingGoesOnAfterASyntaxError) {
     MapFolder f;
     const RouteModel m =
