@@ -436,7 +436,7 @@ std::string aspectText(const std::vector<int>& aspects) {
 std::string sectionChart(const RunResult& r) {
     const Track& t = *r.track;
     Plot p = chartFrame(r);
-    p.height = 110;
+    p.height = 140;
     p.top = 20;
     p.bottom = 30;
     const auto [lo, hi] = lineExtent(r, true);
@@ -446,7 +446,10 @@ std::string sectionChart(const RunResult& r) {
     p.y1 = 1;
     std::string s = p.open("section-chart", "Signalling sections along the line");
     s += p.axes("location (m)", "", metres, false);
-    const double top = p.top + 4, h = p.plotBottom() - p.top - 8;
+    // The upper row the sections, the lower one the aspect SetSignal passed, from where it was
+    // sent to where the next was.
+    const double aspectRow = 22;
+    const double top = p.top + 4, h = p.plotBottom() - p.top - 12 - aspectRow;
     for (std::size_t i = 0; i < t.sections.size(); ++i) {
         const TrackSection& c = t.sections[i];
         // Sections at one point: only the last of them reaches to the next point.
@@ -493,6 +496,31 @@ std::string sectionChart(const RunResult& r) {
         if (!held.empty() && room >= 6.0 * static_cast<double>(held.size()) + 6)
             s += text(a + 3, top + 46, held, "font-size=\"11\" fill=\"#d22\"");
         s += "</g>";
+    }
+    std::vector<std::pair<const EventRecord*, int>> sent;
+    for (const EventRecord& e : r.events) {
+        int aspect = 0;
+        if (e.kind == "signal" && std::sscanf(e.detail.c_str(), "aspect %d", &aspect) == 1)
+            sent.emplace_back(&e, aspect);
+    }
+    const double y = p.plotBottom() - 4 - aspectRow;
+    s += text(p.left - 6, y + 15, "SetSignal", "font-size=\"11\" text-anchor=\"end\"");
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        const EventRecord& e = *sent[i].first;
+        const double from = e.location;
+        const double to = i + 1 < sent.size() ? sent[i + 1].first->location : r.endLocation;
+        const double a = p.x(std::clamp(std::min(from, to), lo, hi));
+        const double b = p.x(std::clamp(std::max(from, to), lo, hi));
+        const std::string aspect = std::to_string(sent[i].second);
+        s += "<g class=\"sent-aspect\" data-aspect=\"" + aspect + "\">" +
+             rect("sent", a, y, std::max(1.0, b - a), aspectRow,
+                  std::string("fill=\"") + aspectColour(sent[i].second) +
+                      "\" fill-opacity=\"0.55\" stroke=\"#333\" stroke-width=\"0.5\"",
+                  "SetSignal " + aspect + " at " + clock(e.timeMs) + fixed(", %.1f m", e.location) +
+                      " (" + aspectMeaning(sent[i].second) + ")") +
+             (b - a >= 12 ? text(a + 3, y + 15, aspect, "font-size=\"11\" fill=\"#111\"")
+                          : std::string()) +
+             "</g>";
     }
     s += "</svg>";
     return s;
@@ -702,7 +730,9 @@ std::string htmlReport(const RunResult& r, const std::vector<ExpectationResult>&
              "chart's scale, each from its start to the next one's, with its number and its "
              "aspects (an index-based section shows its k-th aspect with k free sections ahead, "
              "a value-based one the smallest of its aspects above the next section's; "
-             "docs/routes.md). Outlined red: held at red by a station's departure. The speed "
+             "docs/routes.md). Outlined red: held at red by a station's departure. Below them, "
+             "the aspect SetSignal passed to the plug-in, from where it was sent, coloured as the "
+             "signals are. The speed "
              "chart draws the route's stations with the stretch in which the doors open, and its "
              "speed limits as a solid brown line. Point at a section for its details.</p>\n" +
              sectionChart(r) + "\n";

@@ -353,6 +353,13 @@ TEST(RouteCommand, TheReportDrawsTheRouteAlongTheLine) {
         EXPECT_NE(dom.find(section), std::string::npos) << section;
     EXPECT_NE(dom.find("section 2 from 150 m, value-based, aspects 0 1 2 4, held by Kita"),
               std::string::npos);
+    // What SetSignal passed along the way: clear, held at Kita, cleared, then Minami's held
+    // departure signal ahead (section 2 shows 1), and clear again at Minami's departure.
+    std::string sent;
+    const std::regex aspect("class=\"sent-aspect\" data-aspect=\"(\\d+)\"");
+    for (std::sregex_iterator it(dom.begin(), dom.end(), aspect), end; it != end; ++it)
+        sent += (sent.empty() ? "" : " ") + (*it)[1].str();
+    EXPECT_EQ(sent, "4 2 4 1 4");
     EXPECT_NE(dom.find("class=\"route-station\""), std::string::npos);
     EXPECT_NE(dom.find("Minami, stop point 1500 m (-5 / +5 m)"), std::string::npos);
     std::smatch m;
