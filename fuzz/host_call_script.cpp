@@ -1,5 +1,6 @@
 #include "host_call_script.h"
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 #include <memory>
@@ -21,31 +22,27 @@ int configValue(ByteReader& r, int defaultValue) {
     return r.hostInt();
 }
 
-// A configuration as readConfig could return it: any value in every key, with the range
-// rules that reading applies.
-PluginConfig decodeConfig(ByteReader& r) {
-    const PluginConfig d = PluginConfig::defaults();
+// A configuration as readConfig could return it: any value in any key, with the range rules
+// that reading applies. The bytes are a count, then that many entries of a key's code (high
+// byte first) and its value; keys no entry names keep their defaults, and an entry whose code
+// no key has is read past. Naming the keys, rather than giving them places, keeps every
+// committed input doing what it did when a key is added later.
+PluginConfig decodeConfig(ByteReader& r, int& unknownKeys) {
     PluginConfig c;
-    c.fileVersion = configValue(r, d.fileVersion);
-    c.hoanInitialState = configValue(r, d.hoanInitialState);
-    c.hoanEnableAtc = configValue(r, d.hoanEnableAtc);
-    c.hoanEnableAto = configValue(r, d.hoanEnableAto);
-    c.hoanEnableTasc = configValue(r, d.hoanEnableTasc);
-    c.vehicleLeverDelay = configValue(r, d.vehicleLeverDelay);
-    c.vehiclePrsDecrease = configValue(r, d.vehiclePrsDecrease);
-    c.atcHalfBrake = configValue(r, d.atcHalfBrake);
-    c.atcMetroOnly = configValue(r, d.atcMetroOnly);
-    c.monitorDigitalAm = configValue(r, d.monitorDigitalAm);
-    c.monitorType = configValue(r, d.monitorType);
-    c.monitorUnitOfDistance = configValue(r, d.monitorUnitOfDistance);
-    c.monitorHaltMode = configValue(r, d.monitorHaltMode);
-    c.ebEnabled = configValue(r, d.ebEnabled);
-    for (int& step : c.kaijiFullStep) step = configValue(r, 0);
-    c.tendoEnabled = configValue(r, d.tendoEnabled);
-    c.tendoBrake = configValue(r, d.tendoBrake);
-    c.developerDebug = configValue(r, d.developerDebug);
-    if (c.vehicleLeverDelay < 0 || c.vehicleLeverDelay > 2000) c.vehicleLeverDelay = 400;
-    if (c.atcHalfBrake < 0 || c.atcHalfBrake > 8) c.atcHalfBrake = 4;
+    const int entries = r.byte();
+    for (int i = 0; i < entries; ++i) {
+        const int high = r.byte();
+        const auto code = static_cast<std::uint16_t>((high << 8) | r.byte());
+        const auto named =
+            std::find_if(settings().begin(), settings().end(),
+                         [code](const Setting& s) { return settingCode(s) == code; });
+        if (named == settings().end()) {
+            configValue(r, 0);
+            ++unknownKeys;
+            continue;
+        }
+        named->field(c) = named->applyRange(configValue(r, named->defaultValue));
+    }
     return c;
 }
 
@@ -67,12 +64,14 @@ class Driver {
         return {};
     }
 
+    int unknownKeys() const { return unknownKeys_; }
+
   private:
     void step(std::uint8_t op) {
         Plugin& p = *p_;
         switch (op % 20) {
             case 0: {  // Load: the settings as read from a file, and the event log
-                const PluginConfig c = decodeConfig(r_);
+                const PluginConfig c = decodeConfig(r_, unknownKeys_);
                 p.applyConfig(c);
                 p.log.open(c.developerDebug, p.logPath);  // no library folder: no file
                 view_.atcHalfBrake = c.atcHalfBrake;
@@ -223,14 +222,32 @@ class Driver {
     bool nullSound_ = false;
     int frames_ = 0;
     std::string failure_;
+    int unknownKeys_ = 0;
 };
 
 }  // namespace
 
-std::string runHostCallScript(const std::uint8_t* data, std::size_t size) {
+std::uint16_t settingCode(const Setting& s) {
+    // FNV-1a of "Section.Key", folded to 16 bits.
+    std::uint32_t h = 2166136261u;
+    auto feed = [&h](const char* text) {
+        for (; *text != '\0'; ++text) {
+            h ^= static_cast<std::uint8_t>(*text);
+            h *= 16777619u;
+        }
+    };
+    feed(s.section);
+    feed(".");
+    feed(s.key);
+    return static_cast<std::uint16_t>((h >> 16) ^ (h & 0xFFFFu));
+}
+
+std::string runHostCallScript(const std::uint8_t* data, std::size_t size, int* unknownKeys) {
     ByteReader r(data, size);
     Driver d(r);
-    return d.run();
+    std::string failure = d.run();
+    if (unknownKeys != nullptr) *unknownKeys = d.unknownKeys();
+    return failure;
 }
 
 }  // namespace tovrin::fuzz

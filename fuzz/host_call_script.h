@@ -7,9 +7,17 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/plugin_config.h"
+
 namespace tovrin::fuzz {
 
 // Empty when every frame's outputs lay in their domains; else what went wrong, and where.
-std::string runHostCallScript(const std::uint8_t* data, std::size_t size);
+// unknownKeys, when given, counts the Ats.ini entries of the input whose code no key has.
+std::string runHostCallScript(const std::uint8_t* data, std::size_t size,
+                              int* unknownKeys = nullptr);
+
+// The code by which an input names a key of Ats.ini: a hash of "Section.Key", so that it
+// stays the same whatever keys are added or moved in the table.
+std::uint16_t settingCode(const Setting& s);
 
 }  // namespace tovrin::fuzz

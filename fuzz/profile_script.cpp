@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string_view>
+#include <vector>
 
 #if defined(_WIN32)
 #include <process.h>
@@ -23,17 +24,15 @@ struct Name {
     const char* key;
 };
 
-constexpr Name kNames[] = {{"FileVersion", "Value"},   {"Hoan", "InitialState"},
-                           {"Hoan", "EnableATC"},      {"Hoan", "EnableATO"},
-                           {"Hoan", "EnableTASC"},     {"Vehicle", "LeverDelay"},
-                           {"Vehicle", "PrsDecrease"}, {"ATC", "HalfBrake"},
-                           {"ATC", "MetroOnly"},       {"Monitor", "DigitalAm"},
-                           {"Monitor", "Type"},        {"Monitor", "UnitOfDistance"},
-                           {"Monitor", "HaltMode"},    {"EB", "Enabled"},
-                           {"Kaiji", "FullStep1"},     {"Kaiji", "FullStep6"},
-                           {"Tendo", "Enabled"},       {"Tendo", "Brake"},
-                           {"Developer", "Debug"},     {"", ""},
-                           {"hoan", "ENABLEATC"}};
+// Every key of the table, and names the reader must handle as well: empty ones, and a key
+// written in another case.
+std::vector<Name> names() {
+    std::vector<Name> n;
+    for (const Setting& s : settings()) n.push_back({s.section, s.key});
+    n.push_back({"", ""});
+    n.push_back({"hoan", "ENABLEATC"});
+    return n;
+}
 
 constexpr int kDefault = -12345;
 
@@ -48,6 +47,7 @@ std::string checkText(std::string_view text) {
     pieces.feed(text.substr(0, split));
     pieces.feed(text.substr(split));
     pieces.finish();
+    static const std::vector<Name> kNames = names();
     for (const Name& n : kNames) {
         const int v = whole.readInt(n.section, n.key, kDefault);
         if (!anyAssignment && v != kDefault) {
@@ -97,13 +97,12 @@ std::string checkFile(std::string_view text) {
                    " from the text\n";
         }
     }
+    for (const Setting& s : settings()) {
+        if (s.applyRange(s.valueIn(r.config)) != s.valueIn(r.config)) {
+            out += s.name() + " " + std::to_string(s.valueIn(r.config)) + " out of range\n";
+        }
+    }
     const PluginConfig& c = r.config;
-    if (c.vehicleLeverDelay < 0 || c.vehicleLeverDelay > 2000) {
-        out += "Vehicle.LeverDelay " + std::to_string(c.vehicleLeverDelay) + " out of range\n";
-    }
-    if (c.atcHalfBrake < 0 || c.atcHalfBrake > 8) {
-        out += "ATC.HalfBrake " + std::to_string(c.atcHalfBrake) + " out of range\n";
-    }
     const bool wrongVersion = c.fileVersion != kExpectedFileVersion;
     if (wrongVersion != (r.message == ConfigMessage::WrongVersion)) {
         out += "version message does not match FileVersion.Value " + std::to_string(c.fileVersion) +

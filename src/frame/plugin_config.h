@@ -10,28 +10,30 @@ namespace tovrin {
 
 class Profile;
 
+// Every key's value as the plug-in uses it. A default-constructed config holds the defaults
+// of the table of keys below (checked at compile time against the table).
 struct PluginConfig {
-    int fileVersion = 0;            // FileVersion.Value
-    int hoanInitialState = 0;       // Hoan.InitialState
-    int hoanEnableAtc = 0;          // Hoan.EnableATC
-    int hoanEnableAto = 0;          // Hoan.EnableATO
-    int hoanEnableTasc = 0;         // Hoan.EnableTASC
-    int vehicleLeverDelay = 0;      // Vehicle.LeverDelay
-    int vehiclePrsDecrease = 0;     // Vehicle.PrsDecrease
-    int atcHalfBrake = 0;           // ATC.HalfBrake
-    int atcMetroOnly = 0;           // ATC.MetroOnly
-    int monitorDigitalAm = 0;       // Monitor.DigitalAm
-    int monitorType = 0;            // Monitor.Type
-    int monitorUnitOfDistance = 0;  // Monitor.UnitOfDistance
-    int monitorHaltMode = 0;        // Monitor.HaltMode
-    int ebEnabled = 0;              // EB.Enabled
-    int kaijiFullStep[6] = {};      // Kaiji.FullStep1 .. Kaiji.FullStep6
-    int tendoEnabled = 0;           // Tendo.Enabled
-    int tendoBrake = 0;             // Tendo.Brake
-    int developerDebug = 0;         // Developer.Debug
+    int fileVersion = 0;                        // FileVersion.Value
+    int hoanInitialState = 1;                   // Hoan.InitialState
+    int hoanEnableAtc = 0;                      // Hoan.EnableATC
+    int hoanEnableAto = 0;                      // Hoan.EnableATO
+    int hoanEnableTasc = 0;                     // Hoan.EnableTASC
+    int vehicleLeverDelay = 400;                // Vehicle.LeverDelay
+    int vehiclePrsDecrease = 0;                 // Vehicle.PrsDecrease
+    int atcHalfBrake = 4;                       // ATC.HalfBrake
+    int atcMetroOnly = 1;                       // ATC.MetroOnly
+    int monitorDigitalAm = 0;                   // Monitor.DigitalAm
+    int monitorType = 0;                        // Monitor.Type
+    int monitorUnitOfDistance = 0;              // Monitor.UnitOfDistance
+    int monitorHaltMode = 1;                    // Monitor.HaltMode
+    int ebEnabled = 1;                          // EB.Enabled
+    int kaijiFullStep[6] = {0, 0, 0, 0, 0, 0};  // Kaiji.FullStep1 .. Kaiji.FullStep6
+    int tendoEnabled = 0;                       // Tendo.Enabled
+    int tendoBrake = 0;                         // Tendo.Brake
+    int developerDebug = 0;                     // Developer.Debug
 
     // Every key at its default, as when no file is found.
-    static PluginConfig defaults();
+    static PluginConfig defaults() { return {}; }
 };
 
 inline constexpr int kExpectedFileVersion = 50;  // FileVersion.Value, else the version message
@@ -42,9 +44,10 @@ struct SettingRange {
     int high;
 };
 
-// One key of Ats.ini: where it stands, its default, its range and the field it fills. A
-// switch that only some values work (`EnableATO`: exactly 1) names them in `meaningful`, and
-// `otherwise` says what any other value does, so that a check of the file can tell an author.
+// One key of Ats.ini: where it stands, its default, its range rule, the field it fills and
+// what it means. A value read outside `range` is replaced by the default. A switch that only
+// some values work (`EnableATO`: exactly 1) names them in `meaningful`, and `otherwise` says
+// what any other value does, so that a check of the file can tell an author.
 struct Setting {
     const char* section;
     const char* key;
@@ -53,13 +56,17 @@ struct Setting {
     int& (*field)(PluginConfig&);
     std::optional<SettingRange> meaningful;
     const char* otherwise;
+    const char* meaning;  // one line, for a reader of the file
 
     std::string name() const;  // "Section.Key"
     int valueIn(const PluginConfig& c) const { return field(const_cast<PluginConfig&>(c)); }
     // The value the plug-in uses for a value read from the file.
-    int applyRange(int read) const {
+    constexpr int applyRange(int read) const {
         return range && (read < range->low || read > range->high) ? defaultValue : read;
     }
+    // The range rule as the reference and the example file write it: "0 to 2000, else 400";
+    // empty for a key that takes any value.
+    std::string rangeText() const;
 };
 
 // Every key, in the order the plug-in reads them.

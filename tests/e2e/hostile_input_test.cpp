@@ -11,6 +11,7 @@
 
 #include "checked_host.h"
 #include "e2e_support.h"
+#include "frame/plugin_config.h"
 
 using namespace tovrin;
 using tovrin::e2e::CheckedHost;
@@ -236,20 +237,15 @@ TEST_P(HostileInput, PluginKeepsWorking) {
     const Case& c = kCases[GetParam()];
     SCOPED_TRACE(c.name);
     std::string extremes;
+    int extremeTendoBrake = 0;
     if (c.ini == nullptr) {
-        // Every key of the file at INT_MIN or INT_MAX, alternately.
-        extremes = "[FileVersion]\nValue=2147483647\n";
-        const char* sections[] = {"Hoan", "Vehicle", "ATC", "Monitor", "EB", "Kaiji", "Tendo"};
-        const char* keys[] = {"InitialState", "EnableATC",   "EnableATO",      "EnableTASC",
-                              "LeverDelay",   "PrsDecrease", "HalfBrake",      "MetroOnly",
-                              "DigitalAm",    "Type",        "UnitOfDistance", "HaltMode",
-                              "Enabled",      "FullStep1",   "FullStep6",      "Brake"};
+        // Every key of the file at INT_MIN or INT_MAX, alternately, each in its own section.
         int n = 0;
-        for (const char* s : sections) {
-            extremes += std::string("[") + s + "]\n";
-            for (const char* k : keys) {
-                extremes += std::string(k) + (n++ % 2 ? "=2147483647\n" : "=-2147483648\n");
-            }
+        for (const Setting& s : settings()) {
+            const int v = n++ % 2 ? INT_MAX : INT_MIN;
+            extremes +=
+                std::string("[") + s.section + "]\n" + s.key + '=' + std::to_string(v) + '\n';
+            if (s.name() == "Tendo.Brake") extremeTendoBrake = s.applyRange(v);
         }
     }
     InstalledPlugin installed(c.ini != nullptr ? c.ini : extremes.c_str());
@@ -258,7 +254,7 @@ TEST_P(HostileInput, PluginKeepsWorking) {
     CheckedHost h(lib);
     h.settings(4, 0);
     if (c.ini == kIniAllOn) h.settings(4, INT_MAX);
-    if (c.ini == nullptr) h.settings(4, INT_MAX);  // out-of-range HalfBrake reads as 4
+    if (c.ini == nullptr) h.settings(4, extremeTendoBrake);  // HalfBrake's range rule gives 4
     c.calls(h);  // the extreme file's version message goes to standard error
     expectStillWorking(h);
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <vector>
 
 #include "host_call_script.h"
@@ -29,12 +30,25 @@ std::vector<std::uint8_t> bytesOf(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A committed input names only keys the table has, so that adding a key later leaves what
+// it drives unchanged.
 TEST(FuzzCorpus, HostCallInputsKeepEveryOutputInItsDomain) {
     const auto files = inputsIn("host_calls");
     ASSERT_FALSE(files.empty());
     for (const auto& f : files) {
         const auto bytes = bytesOf(f);
-        EXPECT_EQ(tovrin::fuzz::runHostCallScript(bytes.data(), bytes.size()), "") << f.filename();
+        int unknownKeys = 0;
+        EXPECT_EQ(tovrin::fuzz::runHostCallScript(bytes.data(), bytes.size(), &unknownKeys), "")
+            << f.filename();
+        EXPECT_EQ(unknownKeys, 0) << f.filename() << " names Ats.ini keys the table lacks";
+    }
+}
+
+// Inputs name keys by code; two keys with one code could not be told apart.
+TEST(FuzzCorpus, EveryKeyHasItsOwnCode) {
+    std::set<std::uint16_t> codes;
+    for (const tovrin::Setting& s : tovrin::settings()) {
+        EXPECT_TRUE(codes.insert(tovrin::fuzz::settingCode(s)).second) << s.name();
     }
 }
 
