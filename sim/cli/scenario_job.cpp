@@ -27,6 +27,9 @@ void warnBeforeRun(const Scenario& scenario, std::FILE* err) {
     if (scenario.route) {
         for (const route::Diagnostic& d : scenario.route->diagnostics)
             std::fprintf(err, "tovrin-sim: %s\n", route::formatDiagnostic(d).c_str());
+        // And what it chose where the route leaves a choice (the map a draw took).
+        for (const std::string& note : scenario.route->notes)
+            std::fprintf(err, "tovrin-sim: note: %s\n", note.c_str());
     }
     // Where the plug-in reads the Ats.ini settings differently from how they are written.
     warnAboutAtsIni(scenario.atsIni, scenario.atsIniSource, scenario.atsIniLines, err);

@@ -195,6 +195,7 @@ std::string routeListing(const RouteModel& route, int cars, double trainLength) 
     s += "Initialize: " + std::to_string(route.initializeMode) + " (" +
          modeText(route.initializeMode) + ")\n";
     s += "Blocks:     " + metres(route.blockLength) + "\n";
+    for (const std::string& note : route.notes) s += "Note:       " + note + "\n";
 
     s += "\nSections (" + std::to_string(route.sections.size()) + "):\n";
     for (std::size_t i = 0; i < route.sections.size(); ++i) {

@@ -252,6 +252,17 @@ TEST(RouteCommand, ListPrintsWhatWasRead) {
     EXPECT_NE(readFile(dir / "err").find("read with seed 9"), std::string::npos);
 }
 
+TEST(RouteCommand, AMapScenarioIsListedWithWhatTheReaderChose) {
+    TempDir dir;
+    const std::string scenario = std::string(TOVRIN_ROUTE_DATA) + "/map/example_m/example.txt";
+    ASSERT_EQ(runProgram(routeCommand(scenario + " --list"), dir / "out", dir / "err"), 0)
+        << readFile(dir / "err");
+    const std::string out = readFile(dir / "out");
+    EXPECT_NE(out.find("(map 2.02)\n"), std::string::npos) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("\nNote: +Map [^\n]*main\\.txt")));
+    EXPECT_NE(out.find("Note:       The scenario names the vehicle"), std::string::npos) << out;
+}
+
 // A whole-route run: its status and what it printed.
 struct RouteRun {
     int status;
