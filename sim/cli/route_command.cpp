@@ -60,7 +60,9 @@ int routeCommand(int argc, char** argv, const char* defaultPlugin) {
     bool list = false;
     std::string encoding;
     double speed = 0.0;
-    app.add_option("ROUTE", request.routePath, "the route: a CSV or RW file, a map file or the scenario file naming one")->required();
+    app.add_option("ROUTE", request.routePath,
+                   "the route: a CSV or RW file, a map file or the scenario file naming one")
+        ->required();
     app.add_option("--train", request.trainFile,
                    "a TOML file whose [train] table is the train (a scenario's will do)");
     app.add_option("--ats-ini", request.atsIniFile, "the Ats.ini the plug-in reads");
@@ -98,9 +100,11 @@ int routeCommand(int argc, char** argv, const char* defaultPlugin) {
     }
     if (!encoding.empty()) request.encoding = encoding;
     if (speed > 0.0) request.speed = speed;
-    std::fprintf(stderr, "tovrin-sim: route %s read with seed %llu\n", request.routePath.c_str(),
-                 static_cast<unsigned long long>(request.seed));
-    if (list) return listRoute(request);
+    if (list) {
+        std::fprintf(stderr, "tovrin-sim: route %s read with seed %llu\n",
+                     request.routePath.c_str(), static_cast<unsigned long long>(request.seed));
+        return listRoute(request);
+    }
 
     options.progress = TOVRIN_ISATTY(2) != 0;
     std::FILE* out = stdout;

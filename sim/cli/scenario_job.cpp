@@ -25,6 +25,10 @@ namespace {
 void warnBeforeRun(const Scenario& scenario, std::FILE* err) {
     // What the route reader tolerated, as the host would, with where it stands.
     if (scenario.route) {
+        // The seed, so that a route's random choices can be had again.
+        std::fprintf(err, "tovrin-sim: route %s read with seed %llu\n",
+                     scenario.routeSettings ? scenario.routeSettings->path.c_str() : "",
+                     static_cast<unsigned long long>(scenario.route->seed));
         for (const route::Diagnostic& d : scenario.route->diagnostics)
             std::fprintf(err, "tovrin-sim: %s\n", route::formatDiagnostic(d).c_str());
         // And what it chose where the route leaves a choice (the map a draw took).
