@@ -1,6 +1,6 @@
 // The values each output of the plug-in may take, checked after a frame: the handle commands,
-// every panel and sound index it writes, and the indices it must never write. Shared by the
-// fuzzer, the soak test and the hostile-input test, so all three hold the outputs to one table.
+// and every panel and sound index against the output registry (an index outside it must not
+// be written). Shared by the fuzzer, the soak test and the hostile-input test.
 #pragma once
 
 #include <string>

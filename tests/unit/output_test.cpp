@@ -3,6 +3,7 @@
 #include <climits>
 #include <set>
 
+#include "frame/output_registry.h"
 #include "test_support.h"
 
 using namespace tovrin;
@@ -12,42 +13,19 @@ using tovrin::test::Rig;
 namespace {
 
 // Every index the vehicle's panel and sound definitions may rely on; nothing else is written.
-std::set<int> listedPanel() {
+std::set<int> listed(OutputArray array) {
     std::set<int> s;
-    auto range = [&s](int a, int b) {
-        for (int i = a; i <= b; ++i) s.insert(i);
-    };
-    range(0, 25);
-    range(28, 43);
-    range(50, 59);
-    range(65, 66);
-    range(79, 92);
-    range(100, 123);
-    range(130, 135);
-    range(140, 145);
-    range(150, 172);
-    range(175, 181);
-    range(185, 191);
-    range(194, 219);
-    range(222, 225);
+    for (const OutputEntry& e : outputs(array)) s.insert(e.index);
     return s;
 }
-
-const std::set<int> kListedSound = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
-                                    13, 16, 17, 18, 19, 20, 24, 25, 26, 30, 34, 35,
-                                    36, 37, 38, 41, 50, 51, 52, 53, 70, 71, 72};
-
-// Rows of the protection equipment, written in every frame.
-const int kProtectionPanel[] = {11,  12,  13,  38,  39,  40,  41,  42,  43,  141, 142, 194, 195,
-                                196, 197, 198, 199, 200, 209, 218, 219, 222, 223, 224, 225};
-const int kProtectionSound[] = {0, 1, 10, 11, 13, 18, 19, 41};
 
 TEST(Outputs, UnlistedIndicesAreNeverWritten) {
     PluginConfig c = PluginConfig::defaults();
     c.hoanEnableAtc = 1;
     c.atcMetroOnly = 0;
     Rig r(c);
-    const std::set<int> panel = listedPanel();
+    const std::set<int> panel = listed(OutputArray::panel);
+    const std::set<int> sound = listed(OutputArray::sound);
     auto check = [&](const char* when) {
         for (int i = 0; i < static_cast<int>(r.panel.size()); ++i) {
             if (!panel.contains(i)) {
@@ -55,15 +33,16 @@ TEST(Outputs, UnlistedIndicesAreNeverWritten) {
             }
         }
         for (int i = 0; i < static_cast<int>(r.sound.size()); ++i) {
-            if (!kListedSound.contains(i)) {
+            if (!sound.contains(i)) {
                 EXPECT_EQ(r.sound[i], kSentinel) << "sound " << i << " " << when;
             }
         }
     };
     r.frame();
     check("at the start");
-    for (int i : kProtectionPanel) EXPECT_NE(r.panel[i], kSentinel) << "panel " << i;
-    for (int i : kProtectionSound) EXPECT_NE(r.sound[i], kSentinel) << "sound " << i;
+    // Every entry is written in every frame, the protection equipment's included.
+    for (int i : panel) EXPECT_NE(r.panel[i], kSentinel) << "panel " << i;
+    for (int i : sound) EXPECT_NE(r.sound[i], kSentinel) << "sound " << i;
 
     // A busy stretch: every key, beacons of every type, the ATC with all its lamps.
     r.p.setBrake(r.p.vehicle.emergencyNotch);
