@@ -894,6 +894,16 @@ Scenario parseScenario(const std::string& text, const std::string& path) {
     if (const toml::table* t = top.table("route")) {
         TableReader r(*t, "route", path);
         readRouteTable(r, path, s);
+        // A run over a route starts where, when and how the host starts it: a start written
+        // here would be silently replaced.
+        const std::pair<const char*, const char*> replaced[] = {
+            {"run", "start"}, {"start", "location"}, {"start", "speed"}, {"start", "brake"}};
+        for (const auto& [table, key] : replaced) {
+            if (const toml::node* n = root[table][key].node())
+                failAt(path, *n, std::string(table) + "." + key,
+                       "a run over a route starts as the host starts it, at the route's first "
+                       "station and time; give [route] from to start elsewhere");
+        }
     }
     if (const toml::table* t = top.table("ats_ini")) {
         TableReader r(*t, "ats_ini", path);

@@ -104,6 +104,12 @@ TEST(ScenarioRoute, MistakesInTheRouteTableNameTheirPlace) {
         {"[train]\n[route]\nfile = \"line.csv\"\n[[expect]]\nkind = \"stop\"\nstation = "
          "\"Nishi\"\n",
          ":6:11: field 'expect[1].station': no station is named \"Nishi\""},
+        {"[train]\n[start]\nlocation = 300\n[route]\nfile = \"line.csv\"\n",
+         ":3:12: field 'start.location': a run over a route starts as the host starts it, at the "
+         "route's first station and time; give [route] from to start elsewhere"},
+        {"[train]\n[run]\nstart = \"09:00:00\"\n[route]\nfile = \"line.csv\"\n",
+         ":3:9: field 'run.start': a run over a route starts as the host starts it, at the "
+         "route's first station and time; give [route] from to start elsewhere"},
     };
     const std::string path = (dir / "s.toml").string();
     for (const Case& c : cases) {
