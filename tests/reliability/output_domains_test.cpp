@@ -6,6 +6,10 @@
 
 #include <array>
 #include <climits>
+#include <iterator>
+#include <vector>
+
+#include "frame/output_registry.h"
 
 using namespace tovrin;
 using namespace tovrin::check;
@@ -54,13 +58,21 @@ TEST(OutputDomains, PanelAndSoundValuesByIndex) {
         {true, 56, 10, true},       {true, 56, 11, false},   // speed digit, blank
         {true, 175, -1, false},     {true, 188, 16, false},  // distance digit, gauge level
         {true, 80, INT_MIN, true},                           // halt value: any
-        {true, 26, 0, false},       {true, 226, 0, false},   // indices nobody writes
         {false, 0, 0, true},        {false, 0, 1, false},    // alarm bell loops or stops
         {false, 9, 2, true},        {false, 9, 0, false},    // low-speed cue: one-shot
-        {false, 11, -10000, true},  {false, 11, 2, false},  {false, 30, -10000, true},
-        {false, 30, 3, false},      {false, 12, 2, false},  {false, 73, 1, false},
+        {false, 11, -10000, true},  {false, 11, 2, false},
+        {false, 30, -10000, true},  {false, 30, 3, false},
     };
-    for (const Row& r : rows) {
+    std::vector<Row> all(std::begin(rows), std::end(rows));
+    // Indices nobody writes, taken from the registry: the first gap and the one past the last.
+    for (const OutputArray array : {OutputArray::panel, OutputArray::sound}) {
+        const bool panel = array == OutputArray::panel;
+        int gap = 0;
+        while (findOutput(array, gap) != nullptr) ++gap;
+        all.push_back({panel, gap, 1, false});
+        all.push_back({panel, outputs(array).back().index + 1, 0, false});
+    }
+    for (const Row& r : all) {
         Arrays a;
         (r.panel ? a.panel : a.sound)[static_cast<std::size_t>(r.index)] = r.value;
         const std::string verdict =
