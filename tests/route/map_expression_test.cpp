@@ -34,6 +34,8 @@ TEST(MapExpression, DistancesFromExpressions) {
         {"6 * 5 % 7;", 2, "", false},    // both readings agree: no warning
         {"'1' + 2;", 12, "", false},     // a string holding a number
         {"'1' + 2.5;", 12.5, "", false},
+        // Joined with 15 significant digits, warned where that drops some.
+        {"'1' + (0.1 + 0.2);", 10.3, "number-digits", false},
         {"$V = 3; $v * 2;", 6, "", false},  // names are case-insensitive
         {"$unset + 5;", 5, "variable-unset", false},
         {"$d = 150; $d; distance + 600;", 750, "", false},

@@ -87,7 +87,6 @@ struct Builder {
     RouteModel& m;
     const map::MapInterpreter& map;
     std::vector<double> sectionDistances;  // of every Begin, in order, for the importer's rule
-    std::vector<bool> stationKeyPut;
     std::map<std::string, int> putCount;
     int preTrains = 0;
 
@@ -120,7 +119,8 @@ struct Builder {
         if (a.ok()) m.sections.push_back(std::move(sec));
     }
 
-    // The index of the section a statement at sorted position i stands in.
+    // The index of the section a statement at this distance stands in (the sections built so
+    // far: those before it in distance and statement order; or all at its distance).
     int currentSection(double distance) const {
         if (!options.beaconCountsLaterSections) return static_cast<int>(m.sections.size()) - 1;
         return static_cast<int>(
@@ -399,7 +399,7 @@ RouteModel readMapRoute(const std::string& path, const ReadOptions& options) {
     std::stable_sort(all.begin(), all.end(), [](const MapStatement& a, const MapStatement& b) {
         return a.distance < b.distance;
     });
-    Builder{options, m, interpreter, {}, {}, {}, 0}.build(all);
+    Builder{options, m, interpreter, {}, {}, 0}.build(all);
 
     m.notes.push_back(
         options.holdLeadFromList
