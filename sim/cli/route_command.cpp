@@ -101,6 +101,15 @@ int routeCommand(int argc, char** argv, const char* defaultPlugin) {
     if (!encoding.empty()) request.encoding = encoding;
     if (speed > 0.0) request.speed = speed;
     if (list) {
+        for (const std::string* path :
+             {&options.tracePath, &options.reportPath, &options.debugLogPath, &options.junitPath,
+              &options.jsonPath}) {
+            if (path->empty()) continue;
+            std::fprintf(stderr,
+                         "tovrin-sim: --list runs nothing, so there is nothing to write to %s\n",
+                         path->c_str());
+            return kExitBadInput;
+        }
         std::fprintf(stderr, "tovrin-sim: route %s read with seed %llu\n",
                      request.routePath.c_str(), static_cast<unsigned long long>(request.seed));
         return listRoute(request);

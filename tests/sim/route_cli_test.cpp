@@ -269,6 +269,36 @@ TEST(RouteCommand, AMapScenarioIsListedWithWhatTheReaderChose) {
     EXPECT_NE(out.find("Note:       The scenario names the vehicle"), std::string::npos) << out;
 }
 
+TEST(RouteCommand, TheWorkedExamplesOfEveryFormatPassTheirDefaultExpectations) {
+    const std::string data = TOVRIN_ROUTE_DATA;
+    struct Case {
+        std::string route;
+        const char* lastStop;
+    };
+    const Case cases[] = {
+        {data + "/example_a.csv", "stop at Bravo (1500.0 m) within -3/+2 m"},
+        {data + "/example_b.rw", "stop at Dover (1350.0 m) within -3/+2 m"},
+        {data + "/map/example_m/example.txt", "stop at Charlie (2000.0 m) within -2/+2 m"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.route);
+        TempDir dir;
+        ASSERT_EQ(runProgram(routeCommand(c.route), dir / "out", dir / "err"), 0)
+            << readFile(dir / "out") << readFile(dir / "err");
+        const std::string out = readFile(dir / "out");
+        EXPECT_NE(out.find("stopped at the last station"), std::string::npos) << out;
+        EXPECT_NE(out.find(std::string("passed  every station: ") + c.lastStop), std::string::npos)
+            << out;
+    }
+    // --list writes no outputs: asking for one is a mistake.
+    TempDir dir;
+    EXPECT_EQ(
+        runProgram(routeCommand(cases[0].route + " --list --report " + (dir / "r.html").string()),
+                   dir / "out", dir / "err"),
+        2);
+    EXPECT_NE(readFile(dir / "err").find("--list runs nothing"), std::string::npos);
+}
+
 // A whole-route run: its status and what it printed.
 struct RouteRun {
     int status;
