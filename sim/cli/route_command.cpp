@@ -67,7 +67,8 @@ int routeCommand(int argc, char** argv, const char* defaultPlugin) {
                    "a TOML file whose [train] table is the train (a scenario's will do)");
     app.add_option("--ats-ini", request.atsIniFile, "the Ats.ini the plug-in reads");
     app.add_option("--seed", request.seed,
-                   "seed of the route's random choices ($Rnd, weighted includes)")
+                   "seed of the route's random choices ($Rnd, weighted includes, rand(), a "
+                   "scenario's choice of map)")
         ->capture_default_str();
     app.add_option("--encoding", encoding,
                    "decode every file of the route so (UTF-8, Shift_JIS) instead of guessing");
