@@ -60,16 +60,19 @@ AutoDriver::LimitAhead AutoDriver::limitsAhead(double v, double location) const 
     auto it = std::upper_bound(limits_.begin(), limits_.end(), location,
                                [](double x, const LimitStep& l) { return x < l.position; });
     for (; it != limits_.end(); ++it) {
-        const double aim = std::min(underLimit(it->kmh), settings_.speed);
         // Further on than a stop from this speed needs: nothing to do yet.
         const double left = it->position - location - kLimitLead;
         if (left > v * v / (7.2 * a) + 200.0) break;
-        if (aim == kNoLimit) continue;
+        if (!it->kmh) continue;  // the end of a limit asks nothing
+        const double aim = std::min(underLimit(it->kmh), settings_.speed);
         const double curve = std::sqrt(aim * aim + 7.2 * a * std::max(left, 0.0));
         out.cap = std::min(out.cap, curve - 3.0);
         if (v <= aim) continue;
-        const double need =
-            left <= 0.1 ? 99.0 : (v * v - aim * aim) / 7.2 / left - train_.resistance(v);
+        // At the lead point already: the full brake only when over the limit itself; within
+        // the margin it coasts on, and holding the speed under the limit takes over past it.
+        const double need = left > 0.1     ? (v * v - aim * aim) / 7.2 / left - train_.resistance(v)
+                            : v > *it->kmh ? 99.0
+                                           : 0.0;
         const bool due = brakingForLimit_ == it->position || v >= curve - 1.5 || need >= a * 0.9;
         if (due && (!out.brakeFor || need > out.need)) {
             out.need = need;
