@@ -728,7 +728,8 @@ std::string htmlReport(const RunResult& r, const std::vector<ExpectationResult>&
     if (hasRoute(r)) {
         h += "<h2>Sections along the line</h2>\n<p>The route's signalling sections on the speed "
              "chart's scale, each from its start to the next one's, with its number and its "
-             "aspects (an index-based section shows its k-th aspect with k free sections ahead, "
+             "aspects (an index-based section shows the k-th of its aspects, counting from 0, when "
+             "k sections up to the next red one are free, itself included; "
              "a value-based one the smallest of its aspects above the next section's; "
              "docs/routes.md). Outlined red: held at red by a station's departure. Below them, "
              "the aspect SetSignal passed to the plug-in, from where it was sent, coloured as the "
