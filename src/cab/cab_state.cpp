@@ -73,7 +73,8 @@ void FirstNotchLamp::update(const VehicleState& v) {
     }
 }
 
-void TractionLamps::update(const VehicleState& v, bool noSystemActive, const int (&fullStep)[6]) {
+void TractionLamps::update(const VehicleState& v, bool noSystemActive) {
+    const int(&fullStep)[6] = settings.fullStep;
     doorLamp = noSystemActive ? 0 : (v.doorsClosed ? 1 : 0);
     regenLamp = v.current < 0.0 ? 1 : 0;
     poweringLamp = v.current > 0.0 ? 1 : 0;

@@ -65,14 +65,18 @@ struct FirstNotchLamp {
 };
 
 struct TractionLamps {
+    // Made once at Load: any speed works, a negative one lights the lamp at a standstill.
+    struct Settings {
+        int fullStep[6] = {0, 0, 0, 0, 0, 0};  // Kaiji.FullStep1..6, km/h per power notch
+    };
+    Settings settings;
     int fullStepLamp = 0;  // panel 4
     int doorLamp = 0;      // panel 6
     int poweringLamp = 0;  // panel 9
     int regenLamp = 0;     // panel 10
     int reverserLamp = 0;  // panel 14
 
-    // fullStep: the speed (km/h) above which each power notch 1 to 6 counts as full step.
-    void update(const VehicleState& v, bool noSystemActive, const int (&fullStep)[6]);
+    void update(const VehicleState& v, bool noSystemActive);
 };
 
 struct CabState {

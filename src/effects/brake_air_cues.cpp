@@ -14,7 +14,8 @@ constexpr std::uint32_t kNoiseEveryFrames = 10;
 
 }  // namespace
 
-void BrakeAirCues::update(int brakeCommand, int time, int brakeNotches, int leverDelayMs) {
+void BrakeAirCues::update(int brakeCommand, int time, int brakeNotches) {
+    const int leverDelayMs = settings.leverDelayMs;
     const int emergency = wrapAdd(brakeNotches, 1);
     brakePrev = brakeNow;
     brakeNow = brakeCommand;

@@ -11,6 +11,13 @@ namespace tovrin {
 
 // Air sounds of a brake release: one cue after the command has settled.
 struct BrakeAirCues {
+    // Made once at Load. The delay is 0 to 2000 ms, the range rule of Vehicle.LeverDelay:
+    // the hold after an emergency release lasts it plus 400 ms.
+    struct Settings {
+        int leverDelayMs = 400;
+        bool prsDecrease = false;  // Vehicle.PrsDecrease nonzero: the hold commands notch 4
+    };
+    Settings settings;
     PlayOnceState stepReleaseCue;       // sound 8
     PlayOnceState emergencyReleaseCue;  // sound 7
     int dueTime = 0;                    // ms: the pending cue sounds
@@ -22,7 +29,7 @@ struct BrakeAirCues {
     // arbitration then holds the brake at notch 4 while the pressure decreases.
     bool emergencyReleaseHold = false;
 
-    void update(int brakeCommand, int time, int brakeNotches, int leverDelayMs);
+    void update(int brakeCommand, int time, int brakeNotches);
     void endOfFrame();
 };
 

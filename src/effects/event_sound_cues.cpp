@@ -47,8 +47,8 @@ void DoorChime::reset() {
     chimeSuppressed = false;
 }
 
-void HaltChimes::arm(int haltMode, int index, double location) {
-    if (haltMode == 0) return;
+void HaltChimes::arm(int index, double location) {
+    if (!settings.enabled) return;
     if (index == 0) {
         haltBeaconCue.play();
         haltChimeLocation = location;
@@ -58,10 +58,10 @@ void HaltChimes::arm(int haltMode, int index, double location) {
     }
 }
 
-void HaltChimes::update(int haltMode, double location) {
+void HaltChimes::update(double location) {
     if (location >= haltChimeLocation + kHaltWindowFrom &&
         location <= haltChimeLocation + kHaltWindowTo) {
-        arm(haltMode, 1, location);
+        arm(1, location);
     }
 }
 

@@ -25,6 +25,11 @@ struct DoorChime {
 
 // Chimes of the halt beacons: one as the type-55 beacon passes, one 100 m further on.
 struct HaltChimes {
+    // Made once at Load.
+    struct Settings {
+        bool enabled = true;  // Monitor.HaltMode nonzero
+    };
+    Settings settings;
     PlayOnceState beacon54Cue;    // sound 5
     PlayOnceState haltBeaconCue;  // sound 3
     PlayOnceState haltWindowCue;  // sound 4
@@ -34,8 +39,8 @@ struct HaltChimes {
 
     void onBeacon54() { beacon54Cue.play(); }
     // index 0: the halt beacon itself; index 1: the halt window 100 m past it.
-    void arm(int haltMode, int index, double location);
-    void update(int haltMode, double location);
+    void arm(int index, double location);
+    void update(double location);
     void reset();
     void endOfFrame();
 };

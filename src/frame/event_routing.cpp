@@ -85,19 +85,19 @@ void Plugin::keyDown(int key) {
                 sounds.keyAndEmergencyCues.onKey7Down();
                 break;
             case 8:
-                monitor.onStandardKey(true, config.monitorType, frame);
+                monitor.onStandardKey(true, frame);
                 break;
             case 9:
-                monitor.onAlternateKey(true, config.monitorType, frame);
+                monitor.onAlternateKey(true, frame);
                 break;
             case 10:
-                s.onSelectKey(config);
+                s.onSelectKey();
                 break;
             case 11:
                 cab.key11Switch.press();
                 break;
             case 12:
-                if (s.onProtectionSwitchKey(config, frame, v.speed)) {
+                if (s.onProtectionSwitchKey(frame, v.speed)) {
                     // The monitor fills its screen if it shows anything, else clears it.
                     const bool showing = monitor.alternatePage != 0 || (monitor.wipeBar & 1u) != 0;
                     monitor.requestScreenChange(
@@ -224,8 +224,8 @@ void Plugin::setBeaconData(const BeaconData& beacon) {
             break;
         case 55:
             if (!vehicle.standing()) {
-                sounds.haltChimes.arm(config.monitorHaltMode, 0, vehicle.location);
-                monitor.onHaltBeacon(beacon.optional, vehicle.location, config.monitorType);
+                sounds.haltChimes.arm(0, vehicle.location);
+                monitor.onHaltBeacon(beacon.optional, vehicle.location);
             }
             break;
         case 60:
@@ -241,7 +241,7 @@ void Plugin::setBeaconData(const BeaconData& beacon) {
             monitor.onStationBeacon(beacon.optional);
             break;
         case 100:
-            s.onModeBeacon(beacon.optional, config, speed);
+            s.onModeBeacon(beacon.optional, speed);
             break;
         case 120:
             s.ato.onPermitBeacon(beacon.optional);

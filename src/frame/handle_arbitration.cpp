@@ -11,8 +11,8 @@ namespace {
 constexpr int kPrsDecreaseNotch = 4;
 
 void applyEnables(Plugin& p) {
-    if (p.config.hoanEnableAto != 1) p.supervisor.ato.armed = false;
-    if (p.config.hoanEnableTasc != 1) p.supervisor.tasc.isActive = false;
+    if (!p.supervisor.settings.atoEnabled) p.supervisor.ato.armed = false;
+    if (!p.supervisor.settings.tascEnabled) p.supervisor.tasc.isActive = false;
 }
 
 int reverserCommand(const Plugin& p) {
@@ -45,7 +45,8 @@ void decideBrake(Plugin& p) {
     int& brake = p.handleCommands.brake;
     int& follow = p.monitor.driverFollow;
 
-    if (p.sounds.brakeAirCues.emergencyReleaseHold && p.config.vehiclePrsDecrease != 0) {
+    const BrakeAirCues& air = p.sounds.brakeAirCues;
+    if (air.emergencyReleaseHold && air.settings.prsDecrease) {
         brake = kPrsDecreaseNotch;
         follow = 1;
     } else if (p.vigilance.emergencyBrake || s.speedCheckAts.emergencyBrake ||
@@ -74,8 +75,8 @@ void decideBrake(Plugin& p) {
     } else if (s.ato.armed && d < 0 && v.brakeHandle < negD && t < negD && !v.standing()) {
         brake = negD;
         follow = 0;
-    } else if (atc.brakeDemand == 1 && v.brakeHandle < p.config.atcHalfBrake) {
-        brake = p.config.atcHalfBrake;
+    } else if (atc.brakeDemand == 1 && v.brakeHandle < atc.settings.halfBrakeNotch) {
+        brake = atc.settings.halfBrakeNotch;
         follow = p.log.enabled() ? 0 : 1;
     } else {
         brake = v.brakeHandle;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <iterator>
 
 #include "frame/handle_arbitration.h"
 #include "frame/numeric.h"
@@ -31,20 +32,42 @@ void Plugin::load() {
     log.open(config.developerDebug, logPath);
 }
 
-void Plugin::applyConfig(const PluginConfig& c) { config = c; }
+// Each device's settings are made here, once: the devices never see the file's keys. The
+// range rules of the table have already been applied to c.
+void Plugin::applyConfig(const PluginConfig& c) {
+    config = c;
+    ProtectionSupervisor::Settings& protection = supervisor.settings;
+    protection.startOn = c.hoanInitialState != 0;
+    protection.atcEnabled = c.hoanEnableAtc != 0;
+    protection.metroOnly = c.atcMetroOnly == 1;
+    protection.atoEnabled = c.hoanEnableAto == 1;
+    protection.tascEnabled = c.hoanEnableTasc == 1;
+    supervisor.atc.settings.halfBrakeNotch = c.atcHalfBrake;
+    monitor.settings = {c.monitorType, c.monitorDigitalAm, c.monitorUnitOfDistance};
+    monitor.tendo.settings = {c.tendoEnabled != 0, c.tendoBrake};
+    std::copy(std::begin(c.kaijiFullStep), std::end(c.kaijiFullStep),
+              std::begin(cab.tractionLamps.settings.fullStep));
+    sounds.brakeAirCues.settings = {c.vehicleLeverDelay, c.vehiclePrsDecrease != 0};
+    sounds.haltChimes.settings.enabled = c.monitorHaltMode != 0;
+    vigilance.settings.enabled = c.ebEnabled != 0;
+}
+
+// The watch must outlast the warning, or an unanswered warning would never brake.
+static_assert(EbVigilance::Settings{}.watchMs > EbVigilance::Settings{}.warningMs);
 
 void Plugin::setVehicleSpec(const VehicleSpec& spec) {
     supervisor.protectionMode = 1;
     keyGuard = 0;
     // Start-up of the equipment by Hoan.InitialState: the protection first, then the
     // monitor's start-up page and the key-15 switch.
-    supervisor.onVehicleSpec(config, vehicle.speed);
-    if (config.hoanInitialState != 0) {
-        monitor.onStandardKey(false, config.monitorType, frame);
+    supervisor.onVehicleSpec(vehicle.speed);
+    const bool startOn = supervisor.settings.startOn;
+    if (startOn) {
+        monitor.onStandardKey(false, frame);
     } else {
-        monitor.onAlternateKey(false, config.monitorType, frame);
+        monitor.onAlternateKey(false, frame);
     }
-    key15Switch.state = config.hoanInitialState != 0 ? 1 : 0;
+    key15Switch.state = startOn ? 1 : 0;
     vehicle.brakeNotches = std::clamp(spec.brakeNotches, 0, kMaxBrakeNotches);
     vehicle.emergencyNotch = vehicle.brakeNotches + 1;
     vehicle.powerNotches = std::clamp(spec.powerNotches, 0, kMaxPowerNotches);
@@ -77,23 +100,21 @@ HandleCommand Plugin::elapse(const VehicleStateIn& in, int* panel, int* sound) {
     }
     monitor.update(handleCommands.brake, handleCommands.power, monitorInputs());  // 7
     monitor.updateGauges(v, frame);                                               // 8
-    monitor.tendo.update(config.tendoEnabled != 0, v.monitorDoorsClosed,          // 9
-                         config.tendoBrake, handleCommands.brake);
-    cab.reverserCut.update(v);                                                         // 10
-    cab.constantSpeed.update(v, handleCommands.constantSpeed);                         // 11
-    cab.firstNotchLamp.update(v);                                                      // 12
-    cab.tractionLamps.update(v, supervisor.activeSystems == 0, config.kaijiFullStep);  // 13
-    ProtectionSupervisor& s = supervisor;                                              // 14
+    monitor.tendo.update(v.monitorDoorsClosed, handleCommands.brake);             // 9
+    cab.reverserCut.update(v);                                                    // 10
+    cab.constantSpeed.update(v, handleCommands.constantSpeed);                    // 11
+    cab.firstNotchLamp.update(v);                                                 // 12
+    cab.tractionLamps.update(v, supervisor.activeSystems == 0);                   // 13
+    ProtectionSupervisor& s = supervisor;                                         // 14
     s.speedCheckAts.runStartupTest(frame, s.brakeLamp, s.atc.bellState);
     s.patternAts.runStartupTest(frame, s.brakeLamp, s.atc.bellState);
-    sounds.brakeAirCues.update(handleCommands.brake, v.time, v.brakeNotches,  // 15
-                               config.vehicleLeverDelay);
-    vigilance.update(config.ebEnabled != 0, v.speed, v.time);                    // 16
+    sounds.brakeAirCues.update(handleCommands.brake, v.time, v.brakeNotches);    // 15
+    vigilance.update(v.speed, v.time);                                           // 16
     sounds.airNoise.update(in.sapPressure, in.bcPressure, frame.value, random);  // 17
     sounds.currentEdgeCues.update(v.previousCurrent, v.current);                 // 18
     sounds.doorChime.update(v.time);
     sounds.twoStageSounds.update(v.time);
-    sounds.haltChimes.update(config.monitorHaltMode, v.location);
+    sounds.haltChimes.update(v.location);
     endOfFrame();              // 19
     writePanel(*this, panel);  // 20
     writeSound(*this, sound);
@@ -132,7 +153,7 @@ void Plugin::takeVehicleValues(const VehicleStateIn& in) {
 }
 
 MonitorInputs Plugin::monitorInputs() {
-    return {vehicle, config, frame, supervisor.activeSystems, random, log};
+    return {vehicle, frame, supervisor.activeSystems, random, log};
 }
 
 void Plugin::updateMonitorDoorsClosed() {

@@ -44,11 +44,12 @@ public:
     void setSignal(int signal);
     void setBeaconData(const BeaconData& beacon);
 
-    // Load's settings step on its own: takes a config read elsewhere (tests give it directly).
+    // Load's settings step on its own: takes a config read elsewhere (tests give it directly)
+    // and makes each device's settings from it.
     void applyConfig(const PluginConfig& c);
 
     VehicleState vehicle;
-    PluginConfig config;
+    PluginConfig config;  // as read at Load; the devices run on the settings made from it
     HandleCommand handleCommands{};
     FrameCounter frame;
     int keyGuard = 0;

@@ -2,13 +2,13 @@
 
 namespace tovrin {
 
-void TendoBrake::update(bool enabled, bool monitorDoorsClosed, int leastNotch, int& brakeCommand) {
-    if (!enabled) return;
+void TendoBrake::update(bool monitorDoorsClosed, int& brakeCommand) {
+    if (!settings.enabled) return;
     if (monitorDoorsClosed) {
         doorHoldLamp = 0;
         return;
     }
-    if (brakeCommand < leastNotch) brakeCommand = leastNotch;
+    if (brakeCommand < settings.leastNotch) brakeCommand = settings.leastNotch;
     doorHoldLamp = 1;
 }
 

@@ -32,7 +32,8 @@ void TrainInfoMonitor::requestScreenChange(int code, std::uint32_t delayFrames,
     transitionStartFrame = frame.after(delayFrames);
 }
 
-void TrainInfoMonitor::onStandardKey(bool fromKey, int monitorType, const FrameCounter& frame) {
+void TrainInfoMonitor::onStandardKey(bool fromKey, const FrameCounter& frame) {
+    const int monitorType = settings.type;
     if (!fromKey) {
         if (monitorType == kTypeAnimated) {
             wipeBar = 0xFFFFFFFFu;
@@ -62,7 +63,8 @@ void TrainInfoMonitor::onStandardKey(bool fromKey, int monitorType, const FrameC
     }
 }
 
-void TrainInfoMonitor::onAlternateKey(bool fromKey, int monitorType, const FrameCounter& frame) {
+void TrainInfoMonitor::onAlternateKey(bool fromKey, const FrameCounter& frame) {
+    const int monitorType = settings.type;
     if (!fromKey) {
         wipeBar = 0;
         alternatePageLamp = 1;
@@ -83,10 +85,10 @@ void TrainInfoMonitor::onAlternateKey(bool fromKey, int monitorType, const Frame
     }
 }
 
-void TrainInfoMonitor::onHaltBeacon(int value, double location, int monitorType) {
+void TrainInfoMonitor::onHaltBeacon(int value, double location) {
     haltValue = value;
     haltBeaconLocation = location;
-    if (monitorType == kTypeNoPages) haltNotice = true;
+    if (settings.type == kTypeNoPages) haltNotice = true;
 }
 
 void TrainInfoMonitor::onDoorOpen(const FrameCounter& frame) {
@@ -113,7 +115,7 @@ void TrainInfoMonitor::update(int brakeOutput, int powerOutput, const MonitorInp
     const VehicleState& v = in.vehicle;
     const std::uint32_t f = in.frame.value;
     updateHaltWindow(in);
-    switch (in.config.monitorType) {
+    switch (settings.type) {
         case kTypeNoPages:
             stepType0(in);
             break;
@@ -129,12 +131,12 @@ void TrainInfoMonitor::update(int brakeOutput, int powerOutput, const MonitorInp
     pageClick.endOfFrame();
     station.update(f, doorFrame, v.speed, departurePending, number);
     instruments.updateAmmeterDigits(v, f);
-    instruments.updateAmmeterBars(v, f, in.config.monitorDigitalAm, in.random);
+    instruments.updateAmmeterBars(v, f, settings.digitalAm, in.random);
     instruments.updateTractionLamps(v, f);
     instruments.updateDirection(v, f);
     instruments.updateMrSwitches(v, f);
     instruments.refreshDigits(v, f, 500);
-    distance.update(v.location, f, in.config.monitorUnitOfDistance);
+    distance.update(v.location, f, settings.unitOfDistance);
     instruments.updateNotch(in.activeSystems != 0, v, driverFollow != 0, brakeOutput, powerOutput,
                             f);
     number.updateBlanking(in.activeSystems);
@@ -143,7 +145,7 @@ void TrainInfoMonitor::update(int brakeOutput, int powerOutput, const MonitorInp
 // Every frame spent in the window re-arms the fill, so it starts only once the train has
 // left the window (or stopped in it).
 void TrainInfoMonitor::updateHaltWindow(const MonitorInputs& in) {
-    if (in.config.monitorType == kTypeNoPages) return;
+    if (settings.type == kTypeNoPages) return;
     const double l = in.vehicle.location;
     if (l >= haltBeaconLocation + kHaltWindowStart && l <= haltBeaconLocation + kHaltWindowEnd) {
         haltNotice = true;

@@ -6,7 +6,6 @@
 #include <random>
 
 #include "frame/event_log.h"
-#include "frame/plugin_config.h"
 #include "frame/sound_command.h"
 #include "frame/vehicle_state.h"
 #include "monitor/instrument_displays.h"
@@ -18,7 +17,6 @@ namespace tovrin {
 // What the monitor reads from the rest of the plug-in in a frame.
 struct MonitorInputs {
     const VehicleState& vehicle;
-    const PluginConfig& config;
     const FrameCounter& frame;
     int activeSystems;
     std::mt19937& random;  // shared with the sound effects
@@ -26,6 +24,15 @@ struct MonitorInputs {
 };
 
 struct TrainInfoMonitor {
+    // Made once at Load. Values outside the models are kept as read: a type other than 0 to
+    // 2 works no pages at all, a DigitalAm other than 0 or 1 freezes the ammeter elements.
+    struct Settings {
+        int type = 0;            // Monitor.Type
+        int digitalAm = 0;       // Monitor.DigitalAm
+        int unitOfDistance = 0;  // Monitor.UnitOfDistance
+    };
+    Settings settings;
+
     // Screen transitions, animated on the wipe bar in the animated model.
     static constexpr int kNoTransition = 0;
     static constexpr int kFill = 1;
@@ -77,10 +84,10 @@ struct TrainInfoMonitor {
     // Starts a transition delayFrames from now, replacing one still waiting or running.
     void requestScreenChange(int code, std::uint32_t delayFrames, const FrameCounter& frame);
     // Key 8 (fromKey) or the start-up on the standard page.
-    void onStandardKey(bool fromKey, int monitorType, const FrameCounter& frame);
+    void onStandardKey(bool fromKey, const FrameCounter& frame);
     // Key 9 (fromKey) or the start-up on the alternate page.
-    void onAlternateKey(bool fromKey, int monitorType, const FrameCounter& frame);
-    void onHaltBeacon(int value, double location, int monitorType);
+    void onAlternateKey(bool fromKey, const FrameCounter& frame);
+    void onHaltBeacon(int value, double location);
     void onStationBeacon(int value) { station.onBeacon(value); }
     void onDoorOpen(const FrameCounter& frame);
     void onDoorClose(const VehicleState& vehicle);

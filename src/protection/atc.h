@@ -15,6 +15,12 @@ struct AtcCode {
 };
 
 struct Atc {
+    // Made once at Load. The half brake is 0 to 8, the range rule of ATC.HalfBrake.
+    struct Settings {
+        int halfBrakeNotch = 4;
+    };
+    Settings settings;
+
     // Speed limit of a signal aspect index in km/h; the ATO reads aspect speeds through it.
     static double codeSpeed(int aspect);
     static AtcCode decode(int aspect);

@@ -15,9 +15,9 @@ constexpr double kStopLampNearDistance = 1.0;  // m
 
 }  // namespace
 
-void ProtectionSupervisor::onVehicleSpec(const PluginConfig& config, double speed) {
+void ProtectionSupervisor::onVehicleSpec(double speed) {
     protectionMode = 1;
-    if (config.hoanInitialState == 0) {
+    if (!settings.startOn) {
         // Nothing in charge: the emergency brake holds until the driver works the switch.
         activeSystems = 0;
         atc.reset();
@@ -67,10 +67,10 @@ void ProtectionSupervisor::makeAtcOnlySystem() {
     atc.applyCode(true, activeSystems);
 }
 
-void ProtectionSupervisor::stepAtcSelection(const PluginConfig& config) {
-    if (config.hoanEnableAtc == 0 || activeSystems == 0) return;
+void ProtectionSupervisor::stepAtcSelection() {
+    if (!settings.atcEnabled || activeSystems == 0) return;
     ++atcSelect;
-    if (atcSelect == 3 || (atcSelect == 2 && config.atcMetroOnly == 1)) atcSelect = 0;
+    if (atcSelect == 3 || (atcSelect == 2 && settings.metroOnly)) atcSelect = 0;
     switch (atcSelect) {
         case 0:
             atc.reset();
@@ -97,21 +97,20 @@ void ProtectionSupervisor::stepAtcSelection(const PluginConfig& config) {
     }
 }
 
-void ProtectionSupervisor::onSelectKey(const PluginConfig& config) {
-    stepAtcSelection(config);
+void ProtectionSupervisor::onSelectKey() {
+    stepAtcSelection();
     selectClick.play();
 }
 
-void ProtectionSupervisor::onModeBeacon(int optional, const PluginConfig& config, double speed) {
+void ProtectionSupervisor::onModeBeacon(int optional, double speed) {
     protectionMode = optional;
-    if (config.atcMetroOnly == 1 && protectionMode > 2) protectionMode = 2;
-    if (config.hoanEnableAtc == 0 && protectionMode > 1) protectionMode = 1;
+    if (settings.metroOnly && protectionMode > 2) protectionMode = 2;
+    if (!settings.atcEnabled && protectionMode > 1) protectionMode = 1;
     // While the protection is off the mode waits for the switch.
     if (activeSystems != 0) applyMode(speed);
 }
 
-bool ProtectionSupervisor::onProtectionSwitchKey(const PluginConfig& config,
-                                                 const FrameCounter& frame, double speed) {
+bool ProtectionSupervisor::onProtectionSwitchKey(const FrameCounter& frame, double speed) {
     ProtectionSwitch& s = protectionSwitch;
     if (s.position >= 2) {
         // Past the on position every press is ignored; the position stops counting at 3.
@@ -134,11 +133,11 @@ bool ProtectionSupervisor::onProtectionSwitchKey(const PluginConfig& config,
             patternAts.powerOnStart(frame);
             break;
         case 2:
-            stepAtcSelection(config);
+            stepAtcSelection();
             break;
         case 3:
-            stepAtcSelection(config);
-            stepAtcSelection(config);
+            stepAtcSelection();
+            stepAtcSelection();
             break;
         default:
             break;

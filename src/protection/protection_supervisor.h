@@ -2,7 +2,6 @@
 // in charge and holds the alarm outputs they share.
 #pragma once
 
-#include "frame/plugin_config.h"
 #include "frame/sound_command.h"
 #include "frame/vehicle_state.h"
 #include "protection/atc.h"
@@ -27,8 +26,19 @@ struct ProtectionSwitch {
 };
 
 struct ProtectionSupervisor {
-    // Start-up of the protection for a new vehicle, by Hoan.InitialState.
-    void onVehicleSpec(const PluginConfig& config, double speed);
+    // Made once at Load. Each switch is a plain yes or no: the keys' other values have been
+    // turned into one of the two where the settings are made.
+    struct Settings {
+        bool startOn = true;       // Hoan.InitialState nonzero
+        bool atcEnabled = false;   // Hoan.EnableATC nonzero
+        bool metroOnly = true;     // ATC.MetroOnly exactly 1
+        bool atoEnabled = false;   // Hoan.EnableATO exactly 1
+        bool tascEnabled = false;  // Hoan.EnableTASC exactly 1
+    };
+    Settings settings;
+
+    // Start-up of the protection for a new vehicle, by settings.startOn.
+    void onVehicleSpec(double speed);
     void onInitialize();
     // Runs the systems in charge for this frame, each followed by the TASC, then the shared
     // alarm and next-stop lamps.
@@ -38,17 +48,17 @@ struct ProtectionSupervisor {
     void onDoorClose(double location);
     void onDoorOpen(int brakeNotches);
     // Beacon 100: the protection system the line requires.
-    void onModeBeacon(int optional, const PluginConfig& config, double speed);
+    void onModeBeacon(int optional, double speed);
     // Beacons 200 and 201: the next stop's code (and, for 200, the TASC's stop point).
     void onStopBeacon(int type, int optional);
     // Puts the system of protectionMode in charge.
     void applyMode(double speed);
     // Key 10's cycle: pattern ATS, ATC selection 1, ATC selection 2 (unless metro only).
-    void stepAtcSelection(const PluginConfig& config);
-    void onSelectKey(const PluginConfig& config);
+    void stepAtcSelection();
+    void onSelectKey();
     // Key 12: the ProtectionSwitch advances one position. True when this press switched the
     // protection on; the monitor then changes its screen.
-    bool onProtectionSwitchKey(const PluginConfig& config, const FrameCounter& frame, double speed);
+    bool onProtectionSwitchKey(const FrameCounter& frame, double speed);
 
     // 0 speed-check ATS, 1 pattern ATS, 2 ATC selection 1, 3 ATC selection 2.
     int protectionMode = 1;

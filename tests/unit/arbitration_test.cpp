@@ -23,6 +23,7 @@ struct Driving : Rig {
 // The TASC braking with tascNotch while the armed ATO asks for atoNotch.
 void tascAndAtoBraking(Plugin& p, int tascNotch, int atoNotch) {
     p.config.hoanEnableAto = 1;
+    p.applyConfig(p.config);
     p.supervisor.ato.armed = true;
     p.supervisor.ato.notch = atoNotch;
     p.supervisor.tasc.braking = true;
@@ -77,6 +78,7 @@ TEST(Arbitration, BrakePrecedence) {
         {"ATO brake while moving",
          [](Plugin& p) {
              p.config.hoanEnableAto = 1;
+             p.applyConfig(p.config);
              p.supervisor.ato.armed = true;
              p.supervisor.ato.notch = -2;
          },
@@ -84,6 +86,7 @@ TEST(Arbitration, BrakePrecedence) {
         {"ATO brake at a standstill",
          [](Plugin& p) {
              p.config.hoanEnableAto = 1;
+             p.applyConfig(p.config);
              p.supervisor.ato.armed = true;
              p.supervisor.ato.notch = -2;
          },
@@ -91,6 +94,7 @@ TEST(Arbitration, BrakePrecedence) {
         {"ATO brake while the ATO may not run",
          [](Plugin& p) {
              p.config.hoanEnableAto = 2;
+             p.applyConfig(p.config);
              p.supervisor.ato.armed = true;
              p.supervisor.ato.notch = -2;
          },
@@ -180,6 +184,7 @@ TEST(Arbitration, PowerRules) {
 TEST(Arbitration, AtoPowerAboveTheHandle) {
     Driving r;
     r.p.config.hoanEnableAto = 1;
+    r.p.applyConfig(r.p.config);
     r.p.supervisor.ato.armed = true;
     r.p.supervisor.ato.notch = 3;
     r.p.setPower(1);
@@ -194,6 +199,7 @@ TEST(Arbitration, EnablesClearTheAtoAndTasc) {
     Driving r;
     r.p.config.hoanEnableAto = 2;
     r.p.config.hoanEnableTasc = 0;
+    r.p.applyConfig(r.p.config);
     r.p.supervisor.ato.armed = true;
     r.p.supervisor.tasc.isActive = true;
     r.frame();
@@ -247,11 +253,13 @@ TEST(Arbitration, StandstillButton) {
 TEST(Arbitration, PrsDecreaseHoldsNotchFourEvenUnderAnEmergencyDemand) {
     Driving r;
     r.p.config.vehiclePrsDecrease = 1;
+    r.p.applyConfig(r.p.config);
     r.p.sounds.brakeAirCues.emergencyReleaseHold = true;
     r.p.supervisor.patternAts.emergencyBrake = true;
     EXPECT_EQ(r.frame(30.0).brake, 4);
     EXPECT_EQ(r.p.monitor.driverFollow, 1);
     r.p.config.vehiclePrsDecrease = 0;
+    r.p.applyConfig(r.p.config);
     EXPECT_EQ(r.frame(30.0).brake, 9);
 }
 

@@ -191,7 +191,7 @@ TEST(MonitorPages, ModelWithoutPagesIgnoresTheKeys) {
 
 TEST(MonitorPages, ScreenChangeRequestedFromOutsideStartsAfterItsDelay) {
     MonitorRig r(1);
-    r.p.monitor.onAlternateKey(false, 1, r.p.frame);  // alternate page, empty bar
+    r.p.monitor.onAlternateKey(false, r.p.frame);  // alternate page, empty bar
     r.p.monitor.requestScreenChange(1, 50, r.p.frame);
     r.frames(50);
     r.expectLitBelow(0, "waiting");
@@ -309,7 +309,7 @@ TEST(MonitorHalt, AnimatedModelRestoresAnOpenScreenByFilling) {
     for (bool fromAlternatePage : {false, true}) {
         const std::string where = fromAlternatePage ? "alternate page" : "full screen";
         MonitorRig r(1);
-        if (fromAlternatePage) r.p.monitor.onAlternateKey(false, 1, r.p.frame);
+        if (fromAlternatePage) r.p.monitor.onAlternateKey(false, r.p.frame);
         r.frames(70);  // past the door timer that Initialize armed
         passHaltWindow(r, 77);
         r.frames(10, 30.0);
