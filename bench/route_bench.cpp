@@ -93,7 +93,8 @@ BENCHMARK(BM_ReadRoute)->Unit(benchmark::kMillisecond);
 void BM_WholeRouteRun(benchmark::State& state) {
     const GeneratedRoute route;
     tovrin::sim::RouteRunRequest request;
-    request.routePath = route.path();
+    request.route.path = route.path();
+    request.route.file = request.route.path;
     const tovrin::sim::Scenario scenario = tovrin::sim::routeRunScenario(request);
     tovrin::sim::InstalledLibrary library(TOVRIN_PLUGIN_PATH, scenario.atsIni);
     tovrin::sim::SimOptions options;

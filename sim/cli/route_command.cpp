@@ -36,13 +36,30 @@ int listRoute(const RouteRunRequest& request) {
             return kExitBadInput;
         }
     }
-    route::ReadOptions options;
-    options.seed = request.seed;
-    options.encoding = request.encoding;
-    const route::RouteModel model = route::readRoute(request.routePath, options);
+    const route::RouteModel model = route::readRoute(request.route.path, readOptions(request.route));
     const std::string text = routeListing(model, train.cars, train.cars * train.carLength);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return model.refused() ? kExitBadInput : kExitPassed;
+}
+
+// --hold-lead and --beacon-sections into the route's settings; false (with a message) for a
+// value neither rule has.
+bool mapRule(const std::string& holdLead, const std::string& beaconSections,
+             RouteSettings& route) {
+    if (holdLead != "fixed" && holdLead != "stop-time") {
+        std::fprintf(stderr, "tovrin-sim: --hold-lead is fixed or stop-time, not \"%s\"\n",
+                     holdLead.c_str());
+        return false;
+    }
+    if (beaconSections != "before" && beaconSections != "at-distance") {
+        std::fprintf(stderr,
+                     "tovrin-sim: --beacon-sections is before or at-distance, not \"%s\"\n",
+                     beaconSections.c_str());
+        return false;
+    }
+    route.holdLeadFromList = holdLead == "stop-time";
+    route.beaconCountsLaterSections = beaconSections == "at-distance";
+    return true;
 }
 
 }  // namespace
@@ -60,18 +77,33 @@ int routeCommand(int argc, char** argv, const char* defaultPlugin) {
     bool list = false;
     std::string encoding;
     double speed = 0.0;
-    app.add_option("ROUTE", request.routePath,
+    std::string holdLead = "fixed";
+    std::string beaconSections = "before";
+    int mapChoice = -1;
+    app.add_option("ROUTE", request.route.path,
                    "the route: a CSV or RW file, a map file or the scenario file naming one")
         ->required();
     app.add_option("--train", request.trainFile,
                    "a TOML file whose [train] table is the train (a scenario's will do)");
     app.add_option("--ats-ini", request.atsIniFile, "the Ats.ini the plug-in reads");
-    app.add_option("--seed", request.seed,
+    app.add_option("--seed", request.route.seed,
                    "seed of the route's random choices ($Rnd, weighted includes, rand(), a "
                    "scenario's choice of map)")
         ->capture_default_str();
     app.add_option("--encoding", encoding,
                    "decode every file of the route so (UTF-8, Shift_JIS) instead of guessing");
+    app.add_option("--hold-lead", holdLead,
+                   "map files: a held departure signal clears 15 s before the departure time "
+                   "(fixed) or the station's stop time before it (stop-time)")
+        ->capture_default_str();
+    app.add_option("--beacon-sections", beaconSections,
+                   "map files: a beacon's section index counts the sections written before it "
+                   "at its distance (before) or every section at its distance (at-distance)")
+        ->capture_default_str();
+    app.add_option("--map", mapChoice,
+                   "a map scenario file's Route entry to load (0 for the first) instead of "
+                   "drawing one by the seed")
+        ->check(CLI::NonNegativeNumber);
     app.add_option("--speed", speed,
                    "km/h the automatic driver holds where the limits allow (default: the route's "
                    "highest limit, 60 without one)")
@@ -99,7 +131,10 @@ int routeCommand(int argc, char** argv, const char* defaultPlugin) {
         const int code = app.exit(e);
         return code == 0 ? 0 : kExitBadInput;
     }
-    if (!encoding.empty()) request.encoding = encoding;
+    if (!encoding.empty()) request.route.encoding = encoding;
+    request.route.file = request.route.path;
+    if (!mapRule(holdLead, beaconSections, request.route)) return kExitBadInput;
+    if (mapChoice >= 0) request.route.mapChoice = mapChoice;
     if (speed > 0.0) request.speed = speed;
     if (list) {
         for (const std::string* path :
@@ -112,7 +147,7 @@ int routeCommand(int argc, char** argv, const char* defaultPlugin) {
             return kExitBadInput;
         }
         std::fprintf(stderr, "tovrin-sim: route %s read with seed %llu\n",
-                     request.routePath.c_str(), static_cast<unsigned long long>(request.seed));
+                     request.route.path.c_str(), static_cast<unsigned long long>(request.route.seed));
         return listRoute(request);
     }
 
@@ -126,7 +161,7 @@ int routeCommand(int argc, char** argv, const char* defaultPlugin) {
         return runJob(path, job,
                       [&request](const std::string&) { return routeRunScenario(request); });
     };
-    return runBatch({request.routePath}, options, out, stderr, runner);
+    return runBatch({request.route.path}, options, out, stderr, runner);
 }
 
 }  // namespace tovrin::sim

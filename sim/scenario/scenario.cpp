@@ -624,10 +624,18 @@ double stationEnd(const route::Station& st, int cars) {
 
 }  // namespace
 
-std::shared_ptr<const route::RouteModel> loadRoute(const RouteSettings& settings) {
+route::ReadOptions readOptions(const RouteSettings& settings) {
     route::ReadOptions options;
     options.seed = settings.seed;
     options.encoding = settings.encoding;
+    options.holdLeadFromList = settings.holdLeadFromList;
+    options.beaconCountsLaterSections = settings.beaconCountsLaterSections;
+    options.mapChoice = settings.mapChoice;
+    return options;
+}
+
+std::shared_ptr<const route::RouteModel> loadRoute(const RouteSettings& settings) {
+    const route::ReadOptions options = readOptions(settings);
     auto model = std::make_shared<route::RouteModel>(route::readRoute(settings.path, options));
     if (model->refused()) refuseRoute(*model);
     return model;
@@ -652,6 +660,18 @@ void readRouteTable(TableReader& r, const std::string& scenarioPath, Scenario& s
     if (rs.encoding && rs.encoding->empty())
         r.fail(r.node("encoding"), "encoding",
                "name an encoding, such as \"UTF-8\" or \"Shift_JIS\"");
+    if (const auto v = r.text("hold_lead")) {
+        if (*v != "fixed" && *v != "stop-time")
+            r.fail(r.node("hold_lead"), "hold_lead", "\"fixed\" or \"stop-time\"");
+        rs.holdLeadFromList = *v == "stop-time";
+    }
+    if (const auto v = r.text("beacon_sections")) {
+        if (*v != "before" && *v != "at-distance")
+            r.fail(r.node("beacon_sections"), "beacon_sections",
+                   "\"before\" or \"at-distance\"");
+        rs.beaconCountsLaterSections = *v == "at-distance";
+    }
+    if (auto v = r.integer("map", 0, 1000000)) rs.mapChoice = static_cast<int>(*v);
 
     const std::shared_ptr<const route::RouteModel> model = loadRoute(rs);
 
@@ -1005,12 +1025,12 @@ TrainSettings loadTrainSettings(const std::string& path) {
 
 Scenario routeRunScenario(const RouteRunRequest& request) {
     Scenario s;
-    s.path = request.routePath;
+    s.path = request.route.path;
     if (!request.trainFile.empty()) s.train = loadTrainSettings(request.trainFile);
     if (s.train.powerAcceleration.empty()) {
         // The defaults of a [train] table that gives no field.
         toml::table empty;
-        TableReader r(empty, "train", request.routePath);
+        TableReader r(empty, "train", request.route.path);
         readTrain(r, s.train);
     }
     if (!request.atsIniFile.empty()) {
@@ -1023,27 +1043,23 @@ Scenario routeRunScenario(const RouteRunRequest& request) {
         s.atsIniSource = request.atsIniFile;
     } else {
         s.atsIni = kDefaultAtsIni;
-        s.atsIniSource = request.routePath;
+        s.atsIniSource = request.route.path;
         s.atsIniLines = {0, 0};
     }
     defaultOutput(s.output);
 
-    RouteSettings rs;
-    rs.file = request.routePath;
-    rs.path = request.routePath;
-    rs.seed = request.seed;
-    rs.encoding = request.encoding;
+    const RouteSettings& rs = request.route;
     s.route = loadRoute(rs);
     s.routeSettings = rs;
     const route::RouteModel& model = *s.route;
-    s.title = model.title.empty() ? std::filesystem::path(request.routePath).filename().string()
+    s.title = model.title.empty() ? std::filesystem::path(request.route.path).filename().string()
                                   : model.title;
 
     const double trainLength = s.train.cars * s.train.carLength;
     const std::optional<route::RouteStart> start =
         route::planStart(model, s.train.cars, trainLength);
     if (!start)
-        throw ScenarioError(request.routePath, 0, 0, "",
+        throw ScenarioError(request.route.path, 0, 0, "",
                             "the route has no station with a stop point to start at "
                             "[no-stopping-station]");
     s.run.startTimeMs = static_cast<std::int32_t>(std::llround(start->time * 1000.0));

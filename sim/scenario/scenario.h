@@ -11,6 +11,7 @@
 
 #include "route/route_model.h"
 #include "route/route_random.h"
+#include "route/route_reader.h"
 
 namespace tovrin::sim {
 
@@ -181,6 +182,12 @@ struct RouteSettings {
     std::string path;  // resolved against the scenario's folder
     std::uint64_t seed = route::kDefaultSeed;
     std::optional<std::string> encoding;  // decode the route's files so instead of guessing
+    // Map files, where hosts may differ: a held departure signal clears the stop duration
+    // before the departure time instead of 15 s; a beacon's section index counts the sections
+    // written after it at its distance too; which of a scenario file's maps to load.
+    bool holdLeadFromList = false;
+    bool beaconCountsLaterSections = false;
+    std::optional<int> mapChoice;
     // Where the run starts: a station of the route (index), or a location; neither: where
     // the host starts (its first stopping station).
     std::optional<int> fromStation;
@@ -228,15 +235,15 @@ Scenario parseScenario(const std::string& text, const std::string& path);
 // The route file settings name, read with them; a route the reader refuses throws
 // ScenarioError naming its first error's place, the other diagnostics in its notes.
 std::shared_ptr<const route::RouteModel> loadRoute(const RouteSettings& settings);
+// How the route of these settings is read.
+route::ReadOptions readOptions(const RouteSettings& settings);
 
 // The [train] table of a TOML file (a scenario's, or a file holding only that table).
 TrainSettings loadTrainSettings(const std::string& path);
 
 // What `tovrin-sim route` runs: a whole route with the automatic driver.
 struct RouteRunRequest {
-    std::string routePath;
-    std::uint64_t seed = route::kDefaultSeed;
-    std::optional<std::string> encoding;
+    RouteSettings route;          // file and path: the route as named on the command line
     std::string trainFile;        // empty: the default train
     std::string atsIniFile;       // empty: the plug-in's defaults
     std::optional<double> speed;  // the automatic driver's; none: the route's highest limit

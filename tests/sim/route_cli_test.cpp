@@ -107,6 +107,8 @@ TEST(ScenarioRoute, MistakesInTheRouteTableNameTheirPlace) {
         {"[train]\n[start]\nlocation = 300\n[route]\nfile = \"line.csv\"\n",
          ":3:12: field 'start.location': a run over a route starts as the host starts it, at the "
          "route's first station and time; give [route] from to start elsewhere"},
+        {"[train]\n[route]\nfile = \"line.csv\"\nhold_lead = \"soon\"\n",
+         ":4:13: field 'route.hold_lead': \"fixed\" or \"stop-time\""},
         {"[train]\n[run]\nstart = \"09:00:00\"\n[route]\nfile = \"line.csv\"\n",
          ":3:9: field 'run.start': a run over a route starts as the host starts it, at the "
          "route's first station and time; give [route] from to start elsewhere"},
@@ -267,6 +269,19 @@ TEST(RouteCommand, AMapScenarioIsListedWithWhatTheReaderChose) {
     EXPECT_NE(out.find("(map 2.02)\n"), std::string::npos) << out;
     EXPECT_TRUE(std::regex_search(out, std::regex("\nNote: +Map [^\n]*main\\.txt")));
     EXPECT_NE(out.find("Note:       The scenario names the vehicle"), std::string::npos) << out;
+    EXPECT_NE(out.find("Held departure signals clear 15 s"), std::string::npos) << out;
+
+    // The choices where hosts may differ reach the reader from the command line.
+    ASSERT_EQ(runProgram(routeCommand(scenario + " --list --hold-lead stop-time"), dir / "out",
+                         dir / "err"),
+              0);
+    EXPECT_NE(readFile(dir / "out").find("the station's stop duration before its departure"),
+              std::string::npos);
+    EXPECT_EQ(runProgram(routeCommand(scenario + " --list --map 1"), dir / "out", dir / "err"), 2);
+    EXPECT_NE(readFile(dir / "out").find("map entry 1 was asked for"), std::string::npos);
+    EXPECT_EQ(runProgram(routeCommand(scenario + " --hold-lead later"), dir / "out", dir / "err"),
+              2);
+    EXPECT_NE(readFile(dir / "err").find("--hold-lead is fixed or stop-time"), std::string::npos);
 }
 
 TEST(RouteCommand, TheWorkedExamplesOfEveryFormatPassTheirDefaultExpectations) {

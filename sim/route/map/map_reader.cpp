@@ -350,9 +350,9 @@ RouteModel readMapRoute(const std::string& path, const ReadOptions& options) {
             if (*options.mapChoice < 0 ||
                 static_cast<std::size_t>(*options.mapChoice) >= sc.routes.size()) {
                 map::addError(m.diagnostics, "scenario-no-route", sc.routes[0].place, "",
-                              "the scenario has " + std::to_string(sc.routes.size()) +
-                                  " Route entries; entry " + std::to_string(*options.mapChoice) +
-                                  " was asked for");
+                              "map entry " + std::to_string(*options.mapChoice) +
+                                  " was asked for, but the scenario's Route entries count " +
+                                  "from 0 to " + std::to_string(sc.routes.size() - 1));
                 return m;
             }
             chosen = static_cast<std::size_t>(*options.mapChoice);
@@ -406,7 +406,7 @@ RouteModel readMapRoute(const std::string& path, const ReadOptions& options) {
             ? "Held departure signals clear the station's stop duration before its departure "
               "time (the station list's rule)."
             : "Held departure signals clear 15 s before the departure time (the default; "
-              "clearing the station's stop duration before it is a switch).");
+              "--hold-lead stop-time clears them the station's stop duration before it).");
     if (options.beaconCountsLaterSections)
         m.notes.push_back(
             "A beacon's section offset counts every section at its distance, also those "
