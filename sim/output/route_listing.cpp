@@ -175,9 +175,35 @@ std::vector<RouteMark> routeLimitMarks(const RouteModel& route) {
     return out;
 }
 
+namespace {
+
+// The diagnostics, errors counted, and what an error means.
+std::string diagnosticsListing(const RouteModel& route) {
+    std::size_t errors = 0;
+    for (const route::Diagnostic& d : route.diagnostics)
+        errors += d.level == route::Diagnostic::Level::Error ? 1 : 0;
+    std::string s = "\nDiagnostics (" + std::to_string(errors) + " errors, " +
+                    std::to_string(route.diagnostics.size() - errors) + " warnings):\n";
+    for (const route::Diagnostic& d : route.diagnostics)
+        s += "  " + route::formatDiagnostic(d) + "\n";
+    if (errors > 0) s += "The route is refused: a run over it would not be what the host does.\n";
+    return s;
+}
+
+// Whether the file named was never read at all (missing, a folder, unreadable).
+bool mainFileUnread(const RouteModel& route) {
+    for (const route::Diagnostic& d : route.diagnostics)
+        if (d.code == "file-unreadable" && d.place.line == 0 && d.place.file == route.path)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 std::string routeListing(const RouteModel& route, int cars, double trainLength) {
     std::string s;
     s += "Route:      " + route.path + " (" + route.format + ")\n";
+    if (mainFileUnread(route)) return s + diagnosticsListing(route);
     if (!route.title.empty()) s += "Title:      " + route.title + "\n";
     s += "Seed:       " + std::to_string(route.seed) + "\n";
     const std::optional<route::RouteStart> start = route::planStart(route, cars, trainLength);
@@ -248,15 +274,7 @@ std::string routeListing(const RouteModel& route, int cars, double trainLength) 
         for (double b : route.buffers) s += formatNumber("  %8g m", b) + "\n";
     }
 
-    std::size_t errors = 0;
-    for (const route::Diagnostic& d : route.diagnostics)
-        errors += d.level == route::Diagnostic::Level::Error ? 1 : 0;
-    s += "\nDiagnostics (" + std::to_string(errors) + " errors, " +
-         std::to_string(route.diagnostics.size() - errors) + " warnings):\n";
-    for (const route::Diagnostic& d : route.diagnostics)
-        s += "  " + route::formatDiagnostic(d) + "\n";
-    if (errors > 0) s += "The route is refused: a run over it would not be what the host does.\n";
-    return s;
+    return s + diagnosticsListing(route);
 }
 
 }  // namespace tovrin::sim

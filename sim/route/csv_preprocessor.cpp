@@ -427,13 +427,13 @@ std::optional<std::vector<Expression>> loadRouteFile(
     ReadContext& ctx, const std::filesystem::path& path, const std::string& shownName,
     const IncludeNode& node, const std::optional<std::string>& encoding, const Expression* at,
     std::string* description) {
-    const auto fail = [&](const std::string& message) {
+    const auto fail = [&](const std::string& code, const std::string& message) {
         if (at) {
-            ctx.error(*at, "encoding-undecodable", message);
+            ctx.error(*at, code, message);
         } else {
             Diagnostic d;
             d.level = Diagnostic::Level::Error;
-            d.code = "encoding-undecodable";
+            d.code = code;
             d.place.file = shownName;
             d.message = message;
             ctx.diagnostics->push_back(std::move(d));
@@ -442,9 +442,9 @@ std::optional<std::vector<Expression>> loadRouteFile(
     };
     std::string why;
     const auto bytes = readFileBytes(path, &why);
-    if (!bytes) return fail("cannot read '" + shownName + "': " + why);
+    if (!bytes) return fail("file-unreadable", "cannot read '" + shownName + "': " + why);
     const auto text = decodeText(*bytes, encoding, &why);
-    if (!text) return fail("cannot decode '" + shownName + "': " + why);
+    if (!text) return fail("encoding-undecodable", "cannot decode '" + shownName + "': " + why);
 
     SourceFile file{shownName, path, text->encoding, allAscii(text->text)};
     if (at && !ctx.files.empty()) {

@@ -258,6 +258,15 @@ TEST(RouteCommand, ListPrintsWhatWasRead) {
     };
     for (const char* line : expected) EXPECT_NE(out.find(line), std::string::npos) << line << out;
     EXPECT_NE(readFile(dir / "err").find("read with seed 9"), std::string::npos);
+
+    // A file that cannot be read lists only why, not an empty route.
+    const std::string missing = (dir / "missing.csv").string();
+    ASSERT_EQ(runProgram(routeCommand(missing + " --list"), dir / "out", dir / "err"), 2);
+    EXPECT_EQ(readFile(dir / "out"),
+              "Route:      " + missing + " (CSV)\n\nDiagnostics (1 errors, 0 warnings):\n  " +
+                  missing + ": error: cannot read '" + missing +
+                  "': there is no such file [file-unreadable]\nThe route is refused: a run over "
+                  "it would not be what the host does.\n");
 }
 
 TEST(RouteCommand, AMapScenarioIsListedWithWhatTheReaderChose) {
