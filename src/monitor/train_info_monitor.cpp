@@ -1,5 +1,6 @@
 #include "monitor/train_info_monitor.h"
 
+#include "frame/event_log.h"
 #include "frame/numeric.h"
 
 namespace tovrin {

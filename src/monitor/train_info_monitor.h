@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <random>
 
-#include "frame/event_log.h"
 #include "frame/sound_command.h"
 #include "frame/vehicle_state.h"
 #include "monitor/instrument_displays.h"
@@ -13,6 +12,8 @@
 #include "monitor/tendo_brake.h"
 
 namespace tovrin {
+
+class EventLog;
 
 // What the monitor reads from the rest of the plug-in in a frame.
 struct MonitorInputs {
