@@ -3,11 +3,14 @@
 // any undefined behaviour or bad memory access on the way stops the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "checked_host.h"
 #include "e2e_support.h"
@@ -239,13 +242,23 @@ TEST_P(HostileInput, PluginKeepsWorking) {
     std::string extremes;
     int extremeTendoBrake = 0;
     if (c.ini == nullptr) {
-        // Every key of the file at INT_MIN or INT_MAX, alternately, each in its own section.
-        int n = 0;
+        // Every key name of the file in every section, at INT_MIN or INT_MAX alternately: the
+        // keys where they belong and where they do not.
+        std::vector<std::string> sections;
+        std::vector<std::string> keys;
         for (const Setting& s : settings()) {
-            const int v = n++ % 2 ? INT_MAX : INT_MIN;
-            extremes +=
-                std::string("[") + s.section + "]\n" + s.key + '=' + std::to_string(v) + '\n';
-            if (s.name() == "Tendo.Brake") extremeTendoBrake = s.applyRange(v);
+            if (std::find(sections.begin(), sections.end(), s.section) == sections.end())
+                sections.emplace_back(s.section);
+            if (std::find(keys.begin(), keys.end(), s.key) == keys.end()) keys.emplace_back(s.key);
+        }
+        int n = 0;
+        for (const std::string& section : sections) {
+            extremes += "[" + section + "]\n";
+            for (const std::string& key : keys) {
+                const int v = n++ % 2 ? INT_MAX : INT_MIN;
+                extremes += key + '=' + std::to_string(v) + '\n';
+                if (section == "Tendo" && key == "Brake") extremeTendoBrake = v;
+            }
         }
     }
     InstalledPlugin installed(c.ini != nullptr ? c.ini : extremes.c_str());
