@@ -131,10 +131,6 @@ void routeDiagnostic(const ReadContext& ctx, Diagnostic::Level level, const char
     ctx.diagnostics->push_back(std::move(d));
 }
 
-// The beacon types the plug-in reads (docs/beacons.md).
-constexpr std::array kPluginBeaconTypes{1,  2,  3,  4,  5,  7,  22,  31,  40,  41, 42,
-                                        43, 53, 54, 55, 60, 70, 100, 120, 200, 201};
-
 }  // namespace
 
 void TrackReader::station(const ArgReader& a, double position, bool sta) {
@@ -272,14 +268,7 @@ void TrackReader::finish(const CommandOptions& options) {
         routeDiagnostic(ctx_, Diagnostic::Level::Error, "no-stopping-station",
                         "no station where the train stops and that has a stop point: the run "
                         "has nowhere to start");
-    const bool pluginBeacon =
-        std::any_of(model_.beacons.begin(), model_.beacons.end(), [](const Beacon& b) {
-            return std::find(kPluginBeaconTypes.begin(), kPluginBeaconTypes.end(), b.type) !=
-                   kPluginBeaconTypes.end();
-        });
-    if (!pluginBeacon)
-        routeDiagnostic(ctx_, Diagnostic::Level::Warning, "no-plugin-beacons",
-                        "the route has no beacon of a type the plug-in reads (docs/beacons.md)");
+    warnIfNoPluginBeacons(model_, ctx_.files.empty() ? std::string() : ctx_.files.front().name);
 }
 
 }  // namespace tovrin::route::csv

@@ -1,5 +1,8 @@
 #include "route/route_model.h"
 
+#include <algorithm>
+#include <array>
+
 namespace tovrin::route {
 
 std::string formatDiagnostic(const Diagnostic& d) {
@@ -13,6 +16,23 @@ std::string formatDiagnostic(const Diagnostic& d) {
     if (!d.code.empty()) s += " [" + d.code + "]";
     if (!d.command.empty()) s += " (in: " + d.command + ")";
     return s;
+}
+
+bool pluginReadsBeacon(int type) {
+    static constexpr std::array kTypes{1,  2,  3,  4,  5,  7,  22,  31,  40,  41, 42,
+                                       43, 53, 54, 55, 60, 70, 100, 120, 200, 201};
+    return std::find(kTypes.begin(), kTypes.end(), type) != kTypes.end();
+}
+
+void warnIfNoPluginBeacons(RouteModel& route, const std::string& file) {
+    if (std::any_of(route.beacons.begin(), route.beacons.end(),
+                    [](const Beacon& b) { return pluginReadsBeacon(b.type); }))
+        return;
+    Diagnostic d;
+    d.code = "no-plugin-beacons";
+    d.place.file = file;
+    d.message = "the route has no beacon of a type the plug-in reads (docs/beacons.md)";
+    route.diagnostics.push_back(std::move(d));
 }
 
 // The host scans from the last stop point to the first: an exact car count wins at once;

@@ -169,6 +169,13 @@ struct RouteModel {
     }
 };
 
+// Whether the plug-in reads beacons of this type (docs/beacons.md lists them).
+bool pluginReadsBeacon(int type);
+
+// Warns, in the route's diagnostics, when none of its beacons is of a type the plug-in reads:
+// the run then shows the train and the signals, but nothing of the plug-in's devices.
+void warnIfNoPluginBeacons(RouteModel& route, const std::string& file);
+
 // The stop point a train of this many cars uses at a station, as the host picks it. The
 // station must have at least one stop point.
 const StopPoint& chooseStop(const Station& station, int cars);

@@ -26,7 +26,7 @@ TEST(MapEncoding, DeclaredGuessedAndMarkedFilesDecodeOnTheirOwn) {
                                      "BveTs Map 2.02:Shift_JIS\r\n"
                                      "Station.Load('s.csv');\r\n"
                                      "include 'sj.txt'; include 'bom.txt';\r\n"
-                                     "100; Station[$key].Put(1, -5, 5);  // " +
+                                     "100; Beacon.Put(1, -1, 0); Station[$key].Put(1, -5, 5);  // " +
                                          kEkiSjis + "\r\n");
     const RouteModel m = readMapRoute(path, {});
     ASSERT_FALSE(m.refused()) << diagnosticsText(m);

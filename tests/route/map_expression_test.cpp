@@ -80,7 +80,8 @@ TEST(MapExpression, StringsBuildKeysAndKeepTheirCharacters) {
                 "Station.Load('stations.csv');\n"
                 "$k = 'ST' + 3;  # a key is matched without regard to case\n"
                 "$odd = 'x' + 2.5; $text = 'a;#//b';\n"
-                "100; Station[$k].Put(1, -5, 5); 200; Station[$odd].Put(-1, -5, 5);\n");
+                "100; Station[$k].Put(1, -5, 5); 200; Station[$odd].Put(-1, -5, 5);\n"
+                "Beacon.Put(1, -1, 0);\n");
     const RouteModel m = readMapRoute(path, {});
     ASSERT_FALSE(m.refused()) << diagnosticsText(m);
     ASSERT_EQ(m.stations.size(), 2u);

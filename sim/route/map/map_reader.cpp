@@ -400,6 +400,7 @@ RouteModel readMapRoute(const std::string& path, const ReadOptions& options) {
         return a.distance < b.distance;
     });
     Builder{options, m, interpreter, {}, {}, 0}.build(all);
+    warnIfNoPluginBeacons(m, file->shown);
 
     m.notes.push_back(
         options.holdLeadFromList
