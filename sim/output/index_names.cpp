@@ -1,223 +1,50 @@
 #include "output/index_names.h"
 
 #include <algorithm>
+#include <vector>
+
+#include "frame/output_registry.h"
 
 namespace tovrin::sim {
 namespace {
 
-// One row per index of docs/panels-and-sounds.md; tests/sim/report_test.cpp checks the two
-// against each other, so a change to either shows.
-constexpr IndexName kPanels[] = {
-    {0, "key-11 switch", IndexKind::lamp},
-    {1, "constant-speed lamp", IndexKind::lamp},
-    {2, "reverser lamp", IndexKind::lamp},
-    {3, "standstill brake button held", IndexKind::lamp},
-    {4, "full-step lamp", IndexKind::lamp},
-    {5, "vigilance warning lamp", IndexKind::lamp},
-    {6, "doors-closed lamp", IndexKind::lamp},
-    {7, "key-15 switch", IndexKind::lamp},
-    {8, "first-notch brake lamp", IndexKind::lamp},
-    {9, "powering lamp", IndexKind::lamp},
-    {10, "regeneration lamp", IndexKind::lamp},
-    {11, "protection alarm lamp", IndexKind::lamp},
-    {12, "protection brake lamp", IndexKind::lamp},
-    {13, "ATC selection", IndexKind::code},
-    {14, "reverser position", IndexKind::code},
-    {15, "monitor halt-value slot", IndexKind::code},
-    {16, "monitor halt value shown", IndexKind::lamp},
-    {17, "monitor halt page lamp", IndexKind::lamp},
-    {18, "monitor notch indicator", IndexKind::code},
-    {19, "monitor emergency-notch indicator", IndexKind::lamp},
-    {20, "roll-away brake lamp", IndexKind::lamp},
-    {21, "panel toggle switch", IndexKind::lamp},
-    {22, "monitor standard page lamp", IndexKind::lamp},
-    {23, "monitor page", IndexKind::code},
-    {24, "monitor alternate page lamp", IndexKind::lamp},
-    {25, "monitor doors-open indication", IndexKind::lamp},
-    {28, "monitor traction lamp 1", IndexKind::lamp},
-    {29, "monitor traction lamp 2", IndexKind::lamp},
-    {30, "monitor traction lamp 3", IndexKind::lamp},
-    {31, "monitor current direction", IndexKind::code},
-    {32, "monitor current direction", IndexKind::code},
-    {33, "monitor current direction", IndexKind::code},
-    {34, "train number digit, units", IndexKind::number, 10},
-    {35, "train number digit, tens", IndexKind::number, 10},
-    {36, "train number digit, hundreds", IndexKind::number, 10},
-    {37, "train number digit, thousands", IndexKind::number, 10},
-    {38, "selection lamp, primary", IndexKind::lamp},
-    {39, "selection lamp, secondary", IndexKind::lamp},
-    {40, "speed-check ATS in charge", IndexKind::lamp},
-    {41, "pattern ATS in charge", IndexKind::lamp},
-    {42, "pattern ATS start-up test lamp", IndexKind::lamp},
-    {43, "pattern ATS approach alarm", IndexKind::lamp},
-    {50, "main-reservoir pressure digit, hundreds", IndexKind::number, 10},
-    {51, "main-reservoir pressure digit, tens", IndexKind::number, 10},
-    {52, "main-reservoir pressure digit, units", IndexKind::number, 10},
-    {53, "brake-cylinder pressure digit, hundreds", IndexKind::number, 10},
-    {54, "brake-cylinder pressure digit, tens", IndexKind::number, 10},
-    {55, "brake-cylinder pressure digit, units", IndexKind::number, 10},
-    {56, "speed digit, hundreds", IndexKind::number, 10},
-    {57, "speed digit, tens", IndexKind::number, 10},
-    {58, "speed digit, units", IndexKind::number, 10},
-    {59, "key-14 switch", IndexKind::lamp},
-    {65, "monitor main-reservoir switch, on at 645 kPa", IndexKind::lamp},
-    {66, "monitor main-reservoir switch, on at 641 kPa", IndexKind::lamp},
-    {79, "monitor doors-closed lamp", IndexKind::lamp},
-    {80, "monitor halt value A", IndexKind::number, 10000},
-    {81, "monitor halt value B", IndexKind::number, 10000},
-    {82, "monitor halt blink", IndexKind::lamp},
-    {83, "station display: station code while running", IndexKind::number},
-    {84, "station display: next-station code while running", IndexKind::number},
-    {85, "station display: station code while standing", IndexKind::number},
-    {86, "station display: running lamp", IndexKind::lamp},
-    {87, "number display: en-route value, tens", IndexKind::number},
-    {88, "number display: en-route value, units", IndexKind::number},
-    {89, "number display code A", IndexKind::number},
-    {90, "number display code B", IndexKind::number},
-    {91, "number display code C", IndexKind::number, 10},
-    {92, "number display code D", IndexKind::number, 10},
-    {100, "ammeter digit of a positive current, hundreds", IndexKind::number, 10},
-    {101, "ammeter digit of a positive current, tens", IndexKind::number, 10},
-    {102, "ammeter digit of a positive current, units", IndexKind::number, 10},
-    {103, "ammeter digit of a negative current, hundreds", IndexKind::number, 10},
-    {104, "ammeter digit of a negative current, tens", IndexKind::number, 10},
-    {105, "ammeter digit of a negative current, units", IndexKind::number, 10},
-    {106, "ammeter bar element 0 of a negative current", IndexKind::number},
-    {107, "ammeter bar element 1 of a negative current", IndexKind::number},
-    {108, "ammeter bar element 2 of a negative current", IndexKind::number},
-    {109, "ammeter bar element 3 of a negative current", IndexKind::number},
-    {110, "ammeter bar element 4 of a negative current", IndexKind::number},
-    {111, "ammeter bar element 5 of a negative current", IndexKind::number},
-    {112, "ammeter bar element 0 of a positive current", IndexKind::number},
-    {113, "ammeter bar element 1 of a positive current", IndexKind::number},
-    {114, "ammeter bar element 2 of a positive current", IndexKind::number},
-    {115, "ammeter bar element 3 of a positive current", IndexKind::number},
-    {116, "ammeter bar element 4 of a positive current", IndexKind::number},
-    {117, "ammeter bar element 5 of a positive current", IndexKind::number},
-    {118, "ammeter start-up kick element 0", IndexKind::number},
-    {119, "ammeter start-up kick element 1", IndexKind::number},
-    {120, "ammeter start-up kick element 2", IndexKind::number},
-    {121, "ammeter start-up kick element 3", IndexKind::number},
-    {122, "ammeter start-up kick element 4", IndexKind::number},
-    {123, "ammeter start-up kick element 5", IndexKind::number},
-    {130, "TASC active lamp", IndexKind::lamp},
-    {131, "TASC braking lamp", IndexKind::lamp},
-    {132, "TASC brake-request lamp", IndexKind::lamp},
-    {133, "TASC display: brake request", IndexKind::lamp},
-    {134, "TASC display digit, tens", IndexKind::number, 10},
-    {135, "TASC display digit, units", IndexKind::number, 10},
-    {140, "ATO lamp", IndexKind::lamp},
-    {141, "next-stop lamp", IndexKind::lamp},
-    {142, "next-stop code", IndexKind::code},
-    {143, "ATO display mode", IndexKind::code, 0},
-    {144, "ATO display digit, tens", IndexKind::number, 10},
-    {145, "ATO display digit, units", IndexKind::number, 10},
-    {150, "monitor wipe bar segment 0", IndexKind::lamp},
-    {151, "monitor wipe bar segment 1", IndexKind::lamp},
-    {152, "monitor wipe bar segment 2", IndexKind::lamp},
-    {153, "monitor wipe bar segment 3", IndexKind::lamp},
-    {154, "monitor wipe bar segment 4", IndexKind::lamp},
-    {155, "monitor wipe bar segment 5", IndexKind::lamp},
-    {156, "monitor wipe bar segment 6", IndexKind::lamp},
-    {157, "monitor wipe bar segment 7", IndexKind::lamp},
-    {158, "monitor wipe bar segment 8", IndexKind::lamp},
-    {159, "monitor wipe bar segment 9", IndexKind::lamp},
-    {160, "monitor wipe bar segment 10", IndexKind::lamp},
-    {161, "monitor wipe bar segment 11", IndexKind::lamp},
-    {162, "monitor wipe bar segment 12", IndexKind::lamp},
-    {163, "monitor wipe bar segment 13", IndexKind::lamp},
-    {164, "monitor wipe bar segment 14", IndexKind::lamp},
-    {165, "monitor wipe bar segment 15", IndexKind::lamp},
-    {166, "monitor wipe bar segment 16", IndexKind::lamp},
-    {167, "monitor wipe bar segment 17", IndexKind::lamp},
-    {168, "monitor wipe bar segment 18", IndexKind::lamp},
-    {169, "monitor wipe bar segment 19", IndexKind::lamp},
-    {170, "monitor wipe bar segment 20", IndexKind::lamp},
-    {171, "monitor halt content shown", IndexKind::lamp},
-    {172, "monitor protection-on lamp", IndexKind::lamp},
-    {175, "distance display digit, hundred-thousands", IndexKind::number, 10},
-    {176, "distance display digit, ten-thousands", IndexKind::number, 10},
-    {177, "distance display digit, thousands", IndexKind::number, 10},
-    {178, "distance display digit, hundreds", IndexKind::number, 10},
-    {179, "distance display digit, tens", IndexKind::number, 10},
-    {180, "distance display digit, units", IndexKind::number, 10},
-    {181, "distance display long-distance flag", IndexKind::lamp},
-    {185, "brake-cylinder bar gauge element 0", IndexKind::number},
-    {186, "brake-cylinder bar gauge element 1", IndexKind::number},
-    {187, "brake-cylinder bar gauge element 2", IndexKind::number},
-    {188, "brake-cylinder bar gauge element 3", IndexKind::number},
-    {189, "main-reservoir bar gauge element 0", IndexKind::number},
-    {190, "main-reservoir bar gauge element 1", IndexKind::number},
-    {191, "main-reservoir bar gauge element 2", IndexKind::number},
-    {194, "ATC in charge or standing by", IndexKind::lamp},
-    {195, "ATC selection 1 lamp", IndexKind::lamp},
-    {196, "ATC selection 2 lamp", IndexKind::lamp},
-    {197, "ATC stop-pattern limit (0.1 km/h)", IndexKind::number, 0},
-    {198, "ATC emergency-brake lamp", IndexKind::lamp},
-    {199, "ATC service-brake lamp", IndexKind::lamp},
-    {200, "ATC limit lamp 0 km/h", IndexKind::lamp},
-    {201, "ATC limit lamp 5 km/h", IndexKind::lamp},
-    {202, "ATC limit lamp 10 km/h", IndexKind::lamp},
-    {203, "ATC limit lamp 15 km/h", IndexKind::lamp},
-    {204, "ATC limit lamp 20 km/h", IndexKind::lamp},
-    {205, "ATC limit lamp 25 km/h", IndexKind::lamp},
-    {206, "ATC limit lamp 30 km/h", IndexKind::lamp},
-    {207, "ATC limit lamp 35 km/h", IndexKind::lamp},
-    {208, "ATC limit lamp 40 km/h", IndexKind::lamp},
-    {209, "ATC limit lamp 45 km/h", IndexKind::lamp},
-    {210, "ATC limit lamp 50 km/h", IndexKind::lamp},
-    {211, "ATC limit lamp 55 km/h", IndexKind::lamp},
-    {212, "ATC limit lamp 60 km/h", IndexKind::lamp},
-    {213, "ATC limit lamp 65 km/h", IndexKind::lamp},
-    {214, "ATC limit lamp 70 km/h", IndexKind::lamp},
-    {215, "ATC limit lamp 75 km/h", IndexKind::lamp},
-    {216, "ATC limit lamp 80 km/h", IndexKind::lamp},
-    {217, "ATC limit lamp 85 km/h", IndexKind::lamp},
-    {218, "ATC limit lamp 90 km/h", IndexKind::lamp},
-    {219, "ATC invalid-code lamp", IndexKind::lamp},
-    {222, "ATC aspect class: running speed", IndexKind::lamp},
-    {223, "ATC aspect class: stop code", IndexKind::lamp},
-    {224, "ATC advance-warning lamp", IndexKind::lamp},
-    {225, "ATC stop-pattern lamp", IndexKind::lamp},
-};
+using tovrin::OutputEntry;
+using tovrin::OutputShow;
+using tovrin::panelOutputs;
+using tovrin::soundOutputs;
 
-constexpr IndexName kSounds[] = {
-    {0, "protection alarm bell", IndexKind::sound},
-    {1, "protection alarm loop", IndexKind::sound},
-    {2, "key-11 switch click", IndexKind::sound},
-    {3, "halt-beacon chime", IndexKind::sound},
-    {4, "halt-window chime", IndexKind::sound},
-    {5, "beacon-54 chime", IndexKind::sound},
-    {6, "key-0 loop", IndexKind::sound},
-    {7, "emergency release air sound", IndexKind::sound},
-    {8, "step-release air sound", IndexKind::sound},
-    {9, "low-speed cue", IndexKind::sound},
-    {10, "ATC bell", IndexKind::sound},
-    {11, "ATC auxiliary sound", IndexKind::sound},
-    {13, "ATC selection click", IndexKind::sound},
-    {16, "current-off cue", IndexKind::sound},
-    {17, "current-on cue", IndexKind::sound},
-    {18, "protection switch to off", IndexKind::sound},
-    {19, "protection switch to on", IndexKind::sound},
-    {20, "vigilance buzzer", IndexKind::sound},
-    {24, "key-7 loop", IndexKind::sound},
-    {25, "key-7 release cue", IndexKind::sound},
-    {26, "emergency-while-moving cue", IndexKind::sound},
-    {30, "door chime", IndexKind::sound},
-    {34, "key-14 switch click", IndexKind::sound},
-    {35, "key-15 switch click", IndexKind::sound},
-    {36, "key-13 button pressed", IndexKind::sound},
-    {37, "key-13 button released", IndexKind::sound},
-    {38, "monitor page click", IndexKind::sound},
-    {41, "pattern ATS chime", IndexKind::sound},
-    {50, "two-stage device: stage-2 start sound", IndexKind::sound},
-    {51, "two-stage device: stage-2 loop", IndexKind::sound},
-    {52, "two-stage device: stage-1 start sound", IndexKind::sound},
-    {53, "two-stage device: stage-1 loop", IndexKind::sound},
-    {70, "brake-cylinder rise noise A", IndexKind::sound},
-    {71, "brake-cylinder rise noise B", IndexKind::sound},
-    {72, "straight-air-pipe settle noise", IndexKind::sound},
-};
+
+IndexKind kindOf(OutputShow show) {
+    switch (show) {
+        case OutputShow::lamp:
+            return IndexKind::lamp;
+        case OutputShow::number:
+            return IndexKind::number;
+        case OutputShow::code:
+            return IndexKind::code;
+        case OutputShow::sound:
+            break;
+    }
+    return IndexKind::sound;
+}
+
+// The plug-in's own table of its outputs, in the report's terms.
+std::vector<IndexName> namesOf(std::span<const OutputEntry> entries) {
+    std::vector<IndexName> names;
+    names.reserve(entries.size());
+    for (const OutputEntry& e : entries) names.push_back({e.index, e.name, kindOf(e.show), e.blank});
+    return names;
+}
+
+const std::vector<IndexName>& panels() {
+    static const std::vector<IndexName> names = namesOf(panelOutputs());
+    return names;
+}
+
+const std::vector<IndexName>& sounds() {
+    static const std::vector<IndexName> names = namesOf(soundOutputs());
+    return names;
+}
 
 const IndexName* find(std::span<const IndexName> names, int index) {
     const auto it = std::lower_bound(names.begin(), names.end(), index,
@@ -232,11 +59,11 @@ std::string label(const IndexName* name, const char* what, int index) {
 
 }  // namespace
 
-std::span<const IndexName> panelNames() { return kPanels; }
-std::span<const IndexName> soundNames() { return kSounds; }
+std::span<const IndexName> panelNames() { return panels(); }
+std::span<const IndexName> soundNames() { return sounds(); }
 
-const IndexName* panelName(int index) { return find(kPanels, index); }
-const IndexName* soundName(int index) { return find(kSounds, index); }
+const IndexName* panelName(int index) { return find(panels(), index); }
+const IndexName* soundName(int index) { return find(sounds(), index); }
 
 std::string panelLabel(int index) { return label(panelName(index), "panel", index); }
 std::string soundLabel(int index) { return label(soundName(index), "sound", index); }

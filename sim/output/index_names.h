@@ -1,4 +1,4 @@
-// Names of the plug-in's panel and sound indices, as docs/panels-and-sounds.md describes them,
+// Names of the plug-in's panel and sound indices, from the plug-in's own table of its outputs,
 // and how the report draws each: a lamp lit or dark, or a value written out.
 #pragma once
 
