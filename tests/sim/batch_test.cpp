@@ -46,7 +46,8 @@ TEST(Batch, ParallelRunsGiveTheSameVerdictsAsSerialOnes) {
         verdicts.push_back(m[2].str() + " " + fs::path(m[3].str()).filename().string());
     EXPECT_EQ(verdicts, (std::vector<std::string>{
                             "passed atc_ato_tasc.toml", "passed door_chime.toml",
-                            "passed halt_notice.toml", "passed monitor_route_displays.toml",
+                            "passed halt_notice.toml", "passed minato_line.toml",
+                            "passed monitor_route_displays.toml",
                             "passed pattern_ats_restriction.toml", "passed pattern_ats_target.toml",
                             "passed speed_check_ats.toml", "passed vigilance_brake.toml",
                             "FAILED vigilance_failing.toml", "ERROR unreadable.toml"}))
@@ -59,7 +60,7 @@ TEST(Batch, ParallelRunsGiveTheSameVerdictsAsSerialOnes) {
         << out;
     EXPECT_NE(out.find("ERROR   " + (dir / "unreadable.toml").string() + " (exit status 2): "),
               std::string::npos);
-    EXPECT_TRUE(out.ends_with("10 scenarios: 8 passed, 1 failed, 1 not run\n")) << out;
+    EXPECT_TRUE(out.ends_with("11 scenarios: 9 passed, 1 failed, 1 not run\n")) << out;
 }
 
 TEST(Batch, FolderStandsForItsScenarioFilesSortedByName) {

@@ -10,9 +10,12 @@
 namespace tovrin::sim {
 namespace {
 
+namespace fs = std::filesystem;
 using test::BrakeSpan;
 using test::brakeSpans;
+using test::readFile;
 using test::runExample;
+using test::runProgram;
 using test::TempDir;
 
 TEST(Examples, PatternAtsBrakesTheOverspeedingTrainBeforeTheRestriction) {
@@ -69,6 +72,45 @@ TEST(Examples, VigilanceDeviceBrakesSixtyFiveSecondsAfterTheLastHandleMovement) 
               std::string::npos)
         << summary;
     EXPECT_NE(summary.find("emergency alarm bell (sound 0): 1 time"), std::string::npos) << summary;
+}
+
+// The example route, run by a scenario with the TASC on: the TASC brakes the train to both
+// stations' stop points. The same line written in the map format reads into the same stations:
+// the whole-route runs of the two files stop alike.
+TEST(Examples, TheMinatoLineRunsWithTheTascStoppingAtEveryStation) {
+    TempDir dir;
+    const std::string summary = runExample("minato_line", dir);
+    for (const char* station :
+         {R"(Chuo \(stop point 1200\.0 m\))", R"(Minato \(stop point 2400\.0 m\))"}) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(
+            summary, m, std::regex(std::string(station) + R"(: stop error ([-+\d.]+) m)")))
+            << station << "\n"
+            << summary;
+        EXPECT_LE(std::fabs(std::stod(m[1])), 1.0) << summary;
+    }
+    int tascStops = 0;
+    for (const BrakeSpan& s : brakeSpans(summary))
+        tascStops += s.reasons == "TASC" && s.endSpeed == 0.0 ? 1 : 0;
+    EXPECT_EQ(tascStops, 2) << summary;
+
+    const std::string routes = std::string(TOVRIN_EXAMPLES_DIR) + "/../routes/";
+    std::string stations[2];
+    const char* const files[2] = {"minato_line.csv", "minato_line_map/scenario.txt"};
+    for (int i = 0; i < 2; ++i) {
+        const fs::path out = dir / ("route" + std::to_string(i));
+        ASSERT_EQ(runProgram(std::string(TOVRIN_SIM_EXE) + " route " + routes + files[i] +
+                                 " --plugin " + TOVRIN_PLUGIN_PATH,
+                             out, dir / "err"),
+                  0)
+            << files[i] << "\n"
+            << readFile(out) << readFile(dir / "err");
+        const std::string text = readFile(out);
+        const std::size_t from = text.find("Stations:\n");
+        ASSERT_NE(from, std::string::npos) << text;
+        stations[i] = text.substr(from, text.find("Interventions", from) - from);
+    }
+    EXPECT_EQ(stations[1], stations[0]);
 }
 
 }  // namespace
