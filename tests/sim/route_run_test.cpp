@@ -4,117 +4,31 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "route/route_model.h"
 #include "route/route_reader.h"
+#include "route_run_support.h"
 #include "sim_test_support.h"
 
 namespace tovrin::sim {
 namespace {
 
 using route::SectionKind;
+using test::aspectsSent;
+using test::BeaconCall;
+using test::beaconsOf;
+using test::Call;
+using test::callsOf;
+using test::expectDoorsClosedOnceAndOpenedAt;
+using test::expectRunBeacons;
+using test::opening;
+using test::readCalls;
+using test::routeScenario;
 using test::runWithFake;
 using test::scenarioText;
-
-// The calls of a run, read back.
-struct Call {
-    std::string text;
-    int elapseTime = -1;  // of the Elapse that follows this call (or this Elapse)
-    double elapseLocation = 0.0;
-};
-
-std::vector<Call> readCalls(const std::vector<std::string>& lines) {
-    std::vector<Call> calls;
-    for (const std::string& l : lines) calls.push_back({l});
-    int time = -1;
-    double location = 0.0;
-    for (std::size_t i = calls.size(); i-- > 0;) {
-        double speed = 0.0;
-        int t = 0;
-        double x = 0.0;
-        if (std::sscanf(calls[i].text.c_str(), "Elapse %d %lf %lf", &t, &x, &speed) == 3) {
-            time = t;
-            location = x;
-        }
-        calls[i].elapseTime = time;
-        calls[i].elapseLocation = location;
-    }
-    return calls;
-}
-
-bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
-
-std::vector<Call> callsOf(const std::vector<Call>& calls, const std::string& prefix) {
-    std::vector<Call> out;
-    for (const Call& c : calls)
-        if (startsWith(c.text, prefix)) out.push_back(c);
-    return out;
-}
-
-// The calls before the first Elapse, and that Elapse.
-std::vector<std::string> opening(const std::vector<Call>& calls) {
-    std::vector<std::string> out;
-    for (const Call& c : calls) {
-        out.push_back(c.text);
-        if (startsWith(c.text, "Elapse")) break;
-    }
-    return out;
-}
-
-struct BeaconCall {
-    int type = 0;
-    int signal = 0;
-    double distance = 0.0;
-    int optional = 0;
-    double location = 0.0;  // the front at the Elapse after it
-};
-
-std::vector<BeaconCall> beaconsOf(const std::vector<Call>& calls) {
-    std::vector<BeaconCall> out;
-    for (const Call& c : callsOf(calls, "SetBeaconData")) {
-        BeaconCall b;
-        char distance[32] = {};
-        if (std::sscanf(c.text.c_str(), "SetBeaconData %d %d %31s %d", &b.type, &b.signal, distance,
-                        &b.optional) != 4)
-            continue;
-        b.distance = std::string(distance) == "inf" ? INFINITY : std::atof(distance);
-        b.location = c.elapseLocation;
-        out.push_back(b);
-    }
-    return out;
-}
-
-std::vector<int> aspectsSent(const std::vector<Call>& calls) {
-    std::vector<int> out;
-    for (const Call& c : callsOf(calls, "SetSignal ")) out.push_back(std::stoi(c.text.substr(10)));
-    return out;
-}
-
-// A beacon of the run: its type, the signal it reports, and the distance the reference gives
-// for a front standing on it (the front's overshoot in its frame shortens it).
-struct ExpectedBeacon {
-    int type;
-    int signal;
-    double distance;
-    int optional;
-};
-
-void expectRunBeacons(const std::vector<BeaconCall>& got, const std::vector<ExpectedBeacon>& want) {
-    ASSERT_EQ(got.size(), want.size());
-    for (std::size_t i = 0; i < want.size(); ++i) {
-        SCOPED_TRACE("beacon " + std::to_string(want[i].type));
-        EXPECT_EQ(got[i].type, want[i].type);
-        EXPECT_EQ(got[i].signal, want[i].signal);
-        EXPECT_EQ(got[i].optional, want[i].optional);
-        EXPECT_LE(got[i].distance, want[i].distance);
-        EXPECT_GT(got[i].distance, want[i].distance - 1.0);
-    }
-}
 
 route::Section section(double position, SectionKind kind, std::vector<int> aspects,
                        int heldBy = -1) {
@@ -143,12 +57,6 @@ std::shared_ptr<route::RouteModel> readExample(const std::string& name) {
     for (const route::Diagnostic& d : r->diagnostics)
         EXPECT_EQ(d.level, route::Diagnostic::Level::Warning) << route::formatDiagnostic(d);
     return r;
-}
-
-Scenario routeScenario(std::shared_ptr<route::RouteModel> route, const std::string& extra) {
-    Scenario s = parseScenario(scenarioText(extra), "route.toml");
-    s.route = std::move(route);
-    return s;
 }
 
 const char* const kDriveToTheEnd = R"(
@@ -201,13 +109,7 @@ TEST(RouteRun, ExampleAAsTheHostPlaysIt) {
                       {22, 0, 110, 0}});
 
     // Doors: closed at Alpha's departure, opened at Bravo within (1497, 1502), left open there.
-    const std::vector<Call> opens = callsOf(calls, "DoorOpen");
-    const std::vector<Call> closes = callsOf(calls, "DoorClose");
-    ASSERT_EQ(opens.size(), 2u);
-    ASSERT_EQ(closes.size(), 1u);
-    EXPECT_EQ(closes[0].elapseTime, 36030000);
-    EXPECT_GT(opens[1].elapseLocation, 1497.0);
-    EXPECT_LT(opens[1].elapseLocation, 1502.0);
+    expectDoorsClosedOnceAndOpenedAt(calls, 36030000, 1497.0, 1502.0);
     ASSERT_EQ(run.result.stations.size(), 2u);
     EXPECT_EQ(run.result.stations[1].outcome, "stopped");
     EXPECT_FALSE(run.result.stations[1].closeMs.has_value());
@@ -239,13 +141,7 @@ TEST(RouteRun, ExampleBAsTheHostPlaysIt) {
         std::vector<BeaconCall>(beacons.begin() + 1, beacons.end()),
         {{22, 4, 50, 0}, {4, 4, -400, 125030}, {-16777212, 0, 260, 45}, {200, 2, -100, 13502}});
 
-    const std::vector<Call> opens = callsOf(calls, "DoorOpen");
-    const std::vector<Call> closes = callsOf(calls, "DoorClose");
-    ASSERT_EQ(opens.size(), 2u);
-    ASSERT_EQ(closes.size(), 1u);
-    EXPECT_EQ(closes[0].elapseTime, 30040000);
-    EXPECT_GT(opens[1].elapseLocation, 1347.0);
-    EXPECT_LT(opens[1].elapseLocation, 1352.0);
+    expectDoorsClosedOnceAndOpenedAt(calls, 30040000, 1347.0, 1352.0);
 }
 
 // A route beacon crossed backward fires again, with its fields from its section; one that
