@@ -149,6 +149,31 @@ std::optional<double> strictFloat(std::string_view text) {
     return convert(s);
 }
 
+namespace {
+
+// The colon form "a:b:c": each part read by readPart and scaled by its factor, the parts
+// right-aligned on the factors. More parts than factors is no length.
+std::optional<double> colonForm(std::string_view text, const LengthFactors& factors,
+                                std::optional<double> (*readPart)(std::string_view)) {
+    std::vector<double> parts;
+    std::string_view rest = text;
+    for (;;) {
+        const std::size_t colon = rest.find(':');
+        const auto v = readPart(rest.substr(0, colon));
+        if (!v) return std::nullopt;
+        parts.push_back(*v);
+        if (colon == std::string_view::npos) break;
+        rest.remove_prefix(colon + 1);
+    }
+    if (parts.size() > factors.size()) return std::nullopt;
+    const std::size_t first = factors.size() - parts.size();
+    double value = 0.0;
+    for (std::size_t i = 0; i < parts.size(); ++i) value += parts[i] * factors[first + i];
+    return value;
+}
+
+}  // namespace
+
 std::optional<double> parsePosition(std::string_view text, const LengthFactors& factors, bool rw) {
     std::string plain(trim(text));
     if (rw) std::erase(plain, ',');
@@ -164,39 +189,11 @@ std::optional<double> parsePosition(std::string_view text, const LengthFactors& 
         const auto v = convert(p);
         if (v) return (trailingMinus ? -*v : *v) * factors.back();
     }
-    std::vector<double> parts;
-    std::string_view rest = text;
-    for (;;) {
-        const std::size_t colon = rest.find(':');
-        const auto v = strictFloat(rest.substr(0, colon));
-        if (!v) return std::nullopt;
-        parts.push_back(*v);
-        if (colon == std::string_view::npos) break;
-        rest.remove_prefix(colon + 1);
-    }
-    if (parts.size() > factors.size()) return std::nullopt;
-    const std::size_t first = factors.size() - parts.size();
-    double value = 0.0;
-    for (std::size_t i = 0; i < parts.size(); ++i) value += parts[i] * factors[first + i];
-    return value;
+    return colonForm(text, factors, strictFloat);
 }
 
 std::optional<double> parseLength(std::string_view text, const LengthFactors& factors) {
-    std::vector<double> parts;
-    std::string_view rest = text;
-    for (;;) {
-        const std::size_t colon = rest.find(':');
-        const auto v = looseFloat(rest.substr(0, colon));
-        if (!v) return std::nullopt;
-        parts.push_back(*v);
-        if (colon == std::string_view::npos) break;
-        rest.remove_prefix(colon + 1);
-    }
-    if (parts.size() > factors.size()) return std::nullopt;
-    const std::size_t first = factors.size() - parts.size();
-    double value = 0.0;
-    for (std::size_t i = 0; i < parts.size(); ++i) value += parts[i] * factors[first + i];
-    return value;
+    return colonForm(text, factors, looseFloat);
 }
 
 namespace {
