@@ -50,7 +50,7 @@ TEST(CsvCommands, SignalTypesAsTheHostCorrectsThem) {
     for (const Case& c : cases) {
         const RouteModel m = c.rw ? readRw(std::string("100@Signal(") + c.args + ")")
                                   : readCsv(std::string("100,Track.Sig ") + c.args);
-        ASSERT_EQ(m.sections.size(), 2u) << c.args << csvDiagnostics(m);
+        ASSERT_EQ(m.sections.size(), 2u) << c.args << diagnosticsText(m);
         EXPECT_EQ(m.sections[1].kind, SectionKind::ValueBased) << c.args;
         EXPECT_EQ(m.sections[1].aspects, c.aspects) << c.args;
         EXPECT_EQ(m.sections[1].invisible, c.invisible) << c.args;
@@ -87,10 +87,10 @@ TEST(CsvCommands, SectionAspectsAndTheirBehaviour) {
         EXPECT_EQ(m.sections[1].kind, c.kind) << c.text;
         EXPECT_EQ(m.sections[1].aspects, c.aspects) << c.text;
         if (*c.error) {
-            EXPECT_EQ(countCode(m, c.error), 1) << c.text << csvDiagnostics(m);
+            EXPECT_EQ(countCode(m, c.error), 1) << c.text << diagnosticsText(m);
             EXPECT_TRUE(m.refused());
         } else {
-            EXPECT_FALSE(m.refused()) << c.text << csvDiagnostics(m);
+            EXPECT_FALSE(m.refused()) << c.text << diagnosticsText(m);
         }
     }
     const RouteModel p = readCsv("100,Track.SectionP 0;4");
@@ -122,16 +122,16 @@ TEST(CsvCommands, BeaconsReferToSectionsFromWhereTheyStand) {
     for (const Case& c : cases) {
         const RouteModel m = readCsv(std::string("100,Track.Section 0;4\n150,") + c.command +
                                      "\n200,Track.Section 0;4\n300,Track.Signal 4;;3");
-        ASSERT_EQ(m.beacons.size(), 1u) << c.command << csvDiagnostics(m);
+        ASSERT_EQ(m.beacons.size(), 1u) << c.command << diagnosticsText(m);
         const Beacon& b = m.beacons[0];
         EXPECT_EQ(b.position, 150.0) << c.command;
         EXPECT_EQ(b.type, c.type) << c.command;
         EXPECT_EQ(b.section, c.section) << c.command;
         EXPECT_EQ(b.data, c.data) << c.command;
         if (*c.warning) {
-            EXPECT_EQ(countCode(m, c.warning), 1) << c.command << csvDiagnostics(m);
+            EXPECT_EQ(countCode(m, c.warning), 1) << c.command << diagnosticsText(m);
         }
-        EXPECT_FALSE(m.refused()) << c.command << csvDiagnostics(m);
+        EXPECT_FALSE(m.refused()) << c.command << diagnosticsText(m);
     }
     const RouteModel negative = readCsv("150,Track.Beacon -4;0;0;1");
     EXPECT_TRUE(negative.beacons.empty());
@@ -248,7 +248,7 @@ TEST(CsvCommands, RouteSettings) {
         const RouteModel m = readCsv(std::string("5,Track.AtsP\n") + c.text);
         EXPECT_EQ(m.startTime, c.start) << c.text;
         EXPECT_EQ(m.initializeMode, c.mode) << c.text;
-        const std::string all = csvDiagnostics(m);
+        const std::string all = diagnosticsText(m);
         if (*c.code) {
             EXPECT_EQ(countCode(m, c.code), 1) << c.text << all;
         } else {

@@ -117,7 +117,7 @@ TEST(CsvExamples, ExampleA) {
     EXPECT_EQ(m.signals[2].position, 1560.0);
     EXPECT_EQ(m.signals[2].section, 5);
     // The first line's commas end its comment: the host reads two unknown commands there.
-    ASSERT_EQ(m.diagnostics.size(), 2u) << csvDiagnostics(m);
+    ASSERT_EQ(m.diagnostics.size(), 2u) << diagnosticsText(m);
     EXPECT_EQ(m.diagnostics[0].code, "unknown-command");
     EXPECT_EQ(m.diagnostics[0].place.line, 1);
     EXPECT_EQ(m.diagnostics[0].place.column, 28);
@@ -150,7 +150,7 @@ TEST(CsvExamples, ExampleB) {
                       {1050, 4, 3, 125030},
                       {1120, -16777212, kFirstRedAhead, 45},
                       {1200, 200, 4, 13502}});
-    EXPECT_TRUE(m.diagnostics.empty()) << csvDiagnostics(m);
+    EXPECT_TRUE(m.diagnostics.empty()) << diagnosticsText(m);
     // The run starts at Central's stop point at its arrival time.
     const auto start = planStart(m, 4, 80.0);
     ASSERT_TRUE(start);

@@ -20,12 +20,12 @@ TEST(CsvFiles, EachFileIsDecodedOnItsOwn) {
     CsvFolder folder;
     const RouteModel sjis = folder.read("sjis.csv", stationRoute(kTokyoSjis));
     EXPECT_EQ(sjis.stations.at(0).name, kTokyoUtf8);
-    EXPECT_TRUE(sjis.diagnostics.empty()) << csvDiagnostics(sjis);
+    EXPECT_TRUE(sjis.diagnostics.empty()) << diagnosticsText(sjis);
 
     const RouteModel bom =
         folder.read("bom.csv", "\xEF\xBB\xBFWith Track\n" + stationRoute(kTokyoUtf8));
     EXPECT_EQ(bom.stations.at(0).name, kTokyoUtf8);
-    EXPECT_TRUE(bom.diagnostics.empty()) << csvDiagnostics(bom);
+    EXPECT_TRUE(bom.diagnostics.empty()) << diagnosticsText(bom);
 
     // A UTF-8 main file including a Shift_JIS part: both read, the mix reported where the
     // include stands.
@@ -35,8 +35,8 @@ TEST(CsvFiles, EachFileIsDecodedOnItsOwn) {
     ASSERT_EQ(mixed.stations.size(), 2u);
     EXPECT_EQ(mixed.stations[0].name, kEkiUtf8);
     EXPECT_EQ(mixed.stations[1].name, kTokyoUtf8);
-    const Diagnostic* d = findCode(mixed, "encoding-mixed");
-    ASSERT_TRUE(d) << csvDiagnostics(mixed);
+    const Diagnostic* d = findDiagnostic(mixed, "encoding-mixed");
+    ASSERT_TRUE(d) << diagnosticsText(mixed);
     EXPECT_EQ(d->level, Diagnostic::Level::Warning);
     EXPECT_EQ(d->place.line, 5);
     EXPECT_EQ(d->place.column, 3);
@@ -49,7 +49,7 @@ TEST(CsvFiles, EachFileIsDecodedOnItsOwn) {
     const RouteModel same =
         folder.read("same.csv", stationRoute(kTokyoSjis) + "$Include(part2.csv)");
     EXPECT_EQ(same.stations.at(1).name, kEkiUtf8);
-    EXPECT_TRUE(same.diagnostics.empty()) << csvDiagnostics(same);
+    EXPECT_TRUE(same.diagnostics.empty()) << diagnosticsText(same);
 }
 
 TEST(CsvFiles, TheEncodingCanBeGivenAndBadBytesAreRefused) {
@@ -62,14 +62,14 @@ TEST(CsvFiles, TheEncodingCanBeGivenAndBadBytesAreRefused) {
 
     folder.write("bad.csv", "\xFF\xFE\xFF\xFF\x80");
     const RouteModel include = folder.read("i.csv", stationRoute("A") + "$Include(bad.csv)");
-    const Diagnostic* d = findCode(include, "encoding-undecodable");
-    ASSERT_TRUE(d) << csvDiagnostics(include);
+    const Diagnostic* d = findDiagnostic(include, "encoding-undecodable");
+    ASSERT_TRUE(d) << diagnosticsText(include);
     EXPECT_EQ(d->place.line, 4);
     EXPECT_EQ(d->command, "$Include(bad.csv)");
     EXPECT_TRUE(include.refused());
 
     const RouteModel main = folder.read("bad2.csv", "\x81\x20\xFF");
-    ASSERT_EQ(countCode(main, "encoding-undecodable"), 1) << csvDiagnostics(main);
+    ASSERT_EQ(countCode(main, "encoding-undecodable"), 1) << diagnosticsText(main);
     EXPECT_TRUE(main.diagnostics[0].place.file.ends_with("bad2.csv"));
 
     const RouteModel missing = readCsvRwRoute((folder.dir() / "none.csv").string(), {});
@@ -101,8 +101,8 @@ TEST(CsvFiles, DiagnosticsPointAtTheExpression) {
     for (const Case& c : cases) {
         CsvFolder folder;
         const RouteModel m = folder.read(c.name, c.text);
-        const Diagnostic* d = findCode(m, c.code);
-        ASSERT_TRUE(d) << c.text << "\n" << csvDiagnostics(m);
+        const Diagnostic* d = findDiagnostic(m, c.code);
+        ASSERT_TRUE(d) << c.text << "\n" << diagnosticsText(m);
         EXPECT_TRUE(d->place.file.ends_with(c.name)) << c.text;
         EXPECT_EQ(d->place.line, c.line) << c.text;
         EXPECT_EQ(d->place.column, c.column) << c.text;
@@ -111,7 +111,7 @@ TEST(CsvFiles, DiagnosticsPointAtTheExpression) {
     CsvFolder folder;
     const std::string path = folder.write("r.csv", "0,Track.AtsP\n  Track.Sta A;;x\n");
     const RouteModel m = readCsvRwRoute(path, {});
-    const Diagnostic* d = findCode(m, "time-invalid");
+    const Diagnostic* d = findDiagnostic(m, "time-invalid");
     ASSERT_TRUE(d);
     EXPECT_EQ(formatDiagnostic(*d),
               path +

@@ -140,13 +140,13 @@ TEST(CsvPreprocessor, IncludesAreSplicedInPlaceWithTheirOffsets) {
                                      "$Include(SUB/a.csv:100)\n"
                                      "1,Track.Beacon 5\n");
     EXPECT_EQ(routeBeacons(m), (std::vector<std::string>{"1@0", "5@2", "2@110", "3@112", "4@112"}))
-        << csvDiagnostics(m);
+        << diagnosticsText(m);
     // Diagnostics name the include and the line in it.
     const RouteModel bad = folder.read("bad.csv", "$Include(sub/c.csv)\n");
     EXPECT_EQ(countCode(bad, "include-missing"), 1);
     folder.write("sub/c.csv", "\n  Track.Nonsense 1");
     const RouteModel named = folder.read("bad.csv", "$Include(sub/c.csv)\n");
-    const Diagnostic* d = findCode(named, "unknown-command");
+    const Diagnostic* d = findDiagnostic(named, "unknown-command");
     ASSERT_TRUE(d);
     EXPECT_TRUE(d->place.file.ends_with("c.csv")) << d->place.file;
     EXPECT_EQ(d->place.line, 2);
@@ -178,7 +178,7 @@ TEST(CsvPreprocessor, WeightedIncludesChooseByWeight) {
     for (const auto& [text, code] : cases) {
         const RouteModel m = folder.read("main.csv", text);
         EXPECT_TRUE(m.beacons.empty()) << text;
-        EXPECT_EQ(countCode(m, code), 1) << text << "\n" << csvDiagnostics(m);
+        EXPECT_EQ(countCode(m, code), 1) << text << "\n" << diagnosticsText(m);
     }
 }
 
@@ -187,7 +187,7 @@ TEST(CsvPreprocessor, AnIncludeCycleIsAnErrorNotAHang) {
     folder.write("a.csv", "10,Track.Beacon 1\n$Include(b.csv)");
     folder.write("b.csv", "20,Track.Beacon 2\n$Include(A.csv)");
     const RouteModel m = folder.read("main.csv", "$Include(a.csv)\n$Include(main.csv)");
-    EXPECT_EQ(countCode(m, "include-cycle"), 2) << csvDiagnostics(m);
+    EXPECT_EQ(countCode(m, "include-cycle"), 2) << diagnosticsText(m);
     EXPECT_EQ(routeBeacons(m), (std::vector<std::string>{"1@10", "2@20"}));
     EXPECT_TRUE(m.refused());
     // The same file twice, one after the other, is no cycle.
@@ -210,7 +210,7 @@ TEST(CsvPreprocessor, RwIncludesAndConditionsUseTheSameWalk) {
                                      "$Else()\n"
                                      "$Include(part.rw:1000)\n"
                                      "$EndIf()\n");
-    EXPECT_EQ(routeBeacons(m), (std::vector<std::string>{"7@1100"})) << csvDiagnostics(m);
+    EXPECT_EQ(routeBeacons(m), (std::vector<std::string>{"7@1100"})) << diagnosticsText(m);
     // An include continues the section it is included in; a number outside [Railway] is no
     // position.
     folder.write("opts.rw", "BlockLength = 50\n");
@@ -219,7 +219,7 @@ TEST(CsvPreprocessor, RwIncludesAndConditionsUseTheSameWalk) {
                                             "$Include(part.rw)\n");
     EXPECT_EQ(sections.blockLength, 50.0);
     EXPECT_EQ(routeBeacons(sections), (std::vector<std::string>{"7@100"}));
-    EXPECT_EQ(countCode(sections, "unknown-command"), 1) << csvDiagnostics(sections);  // "500"
+    EXPECT_EQ(countCode(sections, "unknown-command"), 1) << diagnosticsText(sections);  // "500"
 }
 
 }  // namespace

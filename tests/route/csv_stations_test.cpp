@@ -61,9 +61,9 @@ TEST(CsvStations, ArrivalAndDepartureCodes) {
         EXPECT_EQ(s.arrival, c.arrival) << c.args;
         EXPECT_EQ(s.departure, c.departure) << c.args;
         if (*c.code) {
-            EXPECT_EQ(countCode(m, c.code), 1) << c.args << csvDiagnostics(m);
+            EXPECT_EQ(countCode(m, c.code), 1) << c.args << diagnosticsText(m);
         } else {
-            EXPECT_TRUE(m.diagnostics.empty()) << c.args << csvDiagnostics(m);
+            EXPECT_TRUE(m.diagnostics.empty()) << c.args << diagnosticsText(m);
         }
     }
     EXPECT_EQ(middleStation(";J:0").jumpTarget, 0);
@@ -72,7 +72,7 @@ TEST(CsvStations, ArrivalAndDepartureCodes) {
         "0,Track.Sta A;;C\n100,Track.Stop\n500,Track.Sta B;10.30\n"
         "600,Track.Stop");
     EXPECT_EQ(first.stations[0].kind, StationKind::Normal);
-    EXPECT_TRUE(first.diagnostics.empty()) << csvDiagnostics(first);
+    EXPECT_TRUE(first.diagnostics.empty()) << diagnosticsText(first);
 }
 
 TEST(CsvStations, DoorsSystemsAndStopDurations) {
@@ -114,7 +114,7 @@ TEST(CsvStations, DoorsSystemsAndStopDurations) {
         EXPECT_EQ(s.system, c.system) << c.args;
         EXPECT_EQ(s.stopDuration, c.dwell) << c.args;
         if (*c.code) {
-            EXPECT_EQ(countCode(m, c.code), 1) << c.args << csvDiagnostics(m);
+            EXPECT_EQ(countCode(m, c.code), 1) << c.args << diagnosticsText(m);
         }
     }
     // Track.Station: doors both, 15 s, and ATC unless it says otherwise.
