@@ -1,3 +1,4 @@
+// Loading a plug-in file: LoadLibraryW on Windows, dlopen elsewhere; then its sixteen exports.
 #include "plugin_library.h"
 
 #if defined(_WIN32)
@@ -10,8 +11,18 @@ namespace tovrin::host {
 namespace {
 
 #if defined(_WIN32)
+// Paths are UTF-8 strings here as on Linux; a string that is no UTF-8 is taken as the
+// system code page's.
 void* openLibrary(const std::string& path, std::string& error) {
-    HMODULE m = LoadLibraryA(path.c_str());
+    HMODULE m = nullptr;
+    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, nullptr, 0);
+    if (n > 0) {
+        std::wstring wide(static_cast<std::size_t>(n), L'\0');
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, wide.data(), n);
+        m = LoadLibraryW(wide.c_str());
+    } else {
+        m = LoadLibraryA(path.c_str());
+    }
     if (m == nullptr) error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
     return reinterpret_cast<void*>(m);
 }

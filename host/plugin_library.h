@@ -15,8 +15,8 @@ public:
     PluginLibrary(const PluginLibrary&) = delete;
     PluginLibrary& operator=(const PluginLibrary&) = delete;
 
-    // Loads the file and resolves every export. On failure returns false and leaves the
-    // reason in error(); nothing stays loaded.
+    // Loads the file (a UTF-8 path, on Windows too) and resolves every export. On failure returns
+    // false and leaves the reason in error(); nothing stays loaded.
     bool open(const std::string& path);
     void close();
     bool isOpen() const { return handle_ != nullptr; }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/read_file.h"
+#include "common/utf8_path.h"
 #include "platform/platform.h"
 
 namespace tovrin::sim {
@@ -384,13 +385,13 @@ class Checker {
 std::string unreadableReason(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
+    const fs::file_status st = fs::status(pathFromUtf8(path), ec);
     // Not opened: reading a FIFO would hold the check as the plug-in's read is not held.
     if (fs::exists(st) && !fs::is_directory(st) && !fs::is_regular_file(st))
         return "it is not a regular file";
     // Otherwise the reason in the words every unreadable input is reported in.
     std::string why;
-    return readWholeFile(path, &why) ? "it cannot be opened for reading" : why;
+    return readWholeFile(pathFromUtf8(path), &why) ? "it cannot be opened for reading" : why;
 }
 
 }  // namespace
@@ -453,7 +454,7 @@ int runCheckIni(const std::string& path, std::FILE* out, std::FILE* err) {
     if (text == nullptr) {
         // Where the system's profile read answers the plug-in, the check parses the text itself.
         std::string why;
-        text = &own.emplace(readWholeFile(path, &why).value_or(""));
+        text = &own.emplace(readWholeFile(pathFromUtf8(path), &why).value_or(""));
     }
     const IniCheck check = checkIni(*text);
     const std::string findings = findingLines(check, path);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "cli/scenario_job.h"
+#include "common/utf8_path.h"
 #include "output/json_writer.h"
 #include "output/junit_writer.h"
 #include "output/output_file.h"
@@ -123,7 +125,7 @@ bool prepareOutputFolders(const std::vector<std::string>& scenarios, const Batch
     if (o.tracePath.empty() && o.reportPath.empty() && o.debugLogPath.empty()) return true;
     std::map<std::string, std::string> stems;
     for (const std::string& s : scenarios) {
-        const std::string stem = fs::path(s).stem().string();
+        const std::string stem = pathToUtf8(pathFromUtf8(s).stem());
         const auto [it, fresh] = stems.emplace(stem, s);
         if (!fresh) {
             std::fprintf(err,
@@ -136,8 +138,8 @@ bool prepareOutputFolders(const std::vector<std::string>& scenarios, const Batch
     for (const std::string& dir : {o.tracePath, o.reportPath, o.debugLogPath}) {
         if (dir.empty()) continue;
         std::error_code ec;
-        fs::create_directories(dir, ec);
-        if (!fs::is_directory(dir)) {
+        fs::create_directories(pathFromUtf8(dir), ec);
+        if (!fs::is_directory(pathFromUtf8(dir), ec)) {
             std::fprintf(err,
                          "tovrin-sim: %s: with several scenarios, --trace and --report name a "
                          "folder, and this one cannot be made\n",
@@ -150,7 +152,8 @@ bool prepareOutputFolders(const std::vector<std::string>& scenarios, const Batch
 
 std::string outputIn(const std::string& dir, const std::string& scenario, const char* ext) {
     if (dir.empty()) return "";
-    return (fs::path(dir) / (fs::path(scenario).stem().string() + ext)).string();
+    return pathToUtf8(pathFromUtf8(dir) / (pathFromUtf8(scenario).stem().u8string() +
+                                           std::u8string(ext, ext + std::strlen(ext))));
 }
 
 // Before anything is written: no output of the call may replace a scenario, the plug-in or
@@ -234,14 +237,14 @@ std::vector<std::string> expandScenarioPaths(const std::vector<std::string>& giv
     std::vector<std::string> out;
     for (const std::string& g : given) {
         std::error_code ec;
-        if (!fs::is_directory(g, ec)) {
+        if (!fs::is_directory(pathFromUtf8(g), ec)) {
             out.push_back(g);
             continue;
         }
         std::vector<std::string> found;
-        for (const fs::directory_entry& e : fs::directory_iterator(g, ec)) {
+        for (const fs::directory_entry& e : fs::directory_iterator(pathFromUtf8(g), ec)) {
             if (e.path().extension() == ".toml" && !e.is_directory(ec))
-                found.push_back(e.path().string());
+                found.push_back(pathToUtf8(e.path()));
         }
         if (found.empty()) {
             *error = g + ": the folder holds no scenario (*.toml) files";

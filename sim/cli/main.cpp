@@ -7,6 +7,7 @@
 
 #if defined(_WIN32)
 #include <io.h>
+#include <windows.h>
 #define TOVRIN_ISATTY _isatty
 #else
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "ats_ini/ini_check.h"
 #include "cli/batch.h"
 #include "cli/route_command.h"
+#include "common/native_files.h"
 #include "common/temporary_paths.h"
 #include "output/output_file.h"
 #include "plugin_library.h"
@@ -25,7 +27,27 @@ namespace {
 
 using namespace tovrin::sim;
 
-constexpr const char* kVersion = "tovrin-sim 1.0";
+constexpr const char* kVersion = "tovrin-sim " TOVRIN_VERSION;
+
+// The plug-in loaded when --plugin is not given: the one this build made. A Windows build is
+// shipped with the DLL beside it, so it looks there.
+std::string defaultPlugin() {
+#if defined(_WIN32)
+    std::wstring self(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+        if (n == 0) return TOVRIN_DEFAULT_PLUGIN;
+        if (n < self.size()) {
+            self.resize(n);
+            break;
+        }
+        self.resize(self.size() * 2);
+    }
+    return pathToUtf8(std::filesystem::path(self).parent_path() / TOVRIN_DEFAULT_PLUGIN);
+#else
+    return TOVRIN_DEFAULT_PLUGIN;
+#endif
+}
 
 // tovrin-sim check-ini PATH
 int checkIniCommand(int argc, char** argv) {
@@ -62,19 +84,26 @@ int printVersion(const std::string& pluginPath) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int rawArgc, char** rawArgv) {
     // Before any thread starts: the run's temporary files go also when it is interrupted.
     removeTemporariesOnSignals();
+    // Every path is a UTF-8 string from here on, on Windows too.
+    std::vector<std::string> arguments = utf8Arguments(rawArgc, rawArgv);
+    std::vector<char*> pointers;
+    for (std::string& a : arguments) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    const int argc = static_cast<int>(arguments.size());
+    char** const argv = pointers.data();
     if (argc >= 2 && std::string(argv[1]) == "check-ini")
         return checkIniCommand(argc - 1, argv + 1);
     if (argc >= 2 && std::string(argv[1]) == "route")
-        return routeCommand(argc - 1, argv + 1, TOVRIN_DEFAULT_PLUGIN);
+        return routeCommand(argc - 1, argv + 1, defaultPlugin().c_str());
     CLI::App app{
         "Runs scenarios against the Tovrin plug-in the way the host would, prints what the "
         "plug-in did and checks what each scenario expects of it."};
     std::vector<std::string> scenarioPaths;
     BatchOptions options;
-    options.pluginPath = TOVRIN_DEFAULT_PLUGIN;
+    options.pluginPath = defaultPlugin();
     bool version = false;
     app.add_option("SCENARIO", scenarioPaths,
                    "scenario files (TOML); a folder stands for its *.toml files");

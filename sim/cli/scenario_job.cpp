@@ -8,6 +8,7 @@
 
 #include "ats_ini/ini_check.h"
 #include "common/read_file.h"
+#include "common/utf8_path.h"
 #include "output/html_report.h"
 #include "output/output_file.h"
 #include "output/output_size.h"
@@ -168,7 +169,8 @@ JobResult runJob(const std::string& scenarioPath, const JobOptions& options,
     try {
         openOutputs(options, outputs);
         {
-            InstalledLibrary library(options.pluginPath, scenario.atsIni, debugLogKeeper(outputs));
+            InstalledLibrary library(pathFromUtf8(options.pluginPath), scenario.atsIni,
+                                     debugLogKeeper(outputs));
             std::optional<TraceWriter> traceWriter;
             SimOptions sim;
             sim.keepSamples = outputs.report != nullptr;

@@ -1,11 +1,15 @@
 #include "common/read_file.h"
 
+#include <cerrno>
+#include <cstring>
+
+#if defined(_WIN32)
+#include "common/native_files.h"
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#endif
 
 namespace tovrin::sim {
 
@@ -27,6 +31,33 @@ std::string fileErrorReason(int error) {
     }
 }
 
+#if defined(_WIN32)
+std::optional<std::string> readWholeFile(const std::filesystem::path& path, std::string* why) {
+    // Opening a folder fails with "permission denied" on Windows: say what it is instead.
+    const FileStatus status = fileStatus(path);
+    if (status.type == FileType::Folder) {
+        *why = fileErrorReason(EISDIR);
+        return std::nullopt;
+    }
+    std::FILE* const file = openFile(path, "rb");
+    if (file == nullptr) {
+        *why = fileErrorReason(status.type == FileType::Missing ? status.error : errno);
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+    const bool failed = std::ferror(file) != 0;
+    const int err = errno;
+    std::fclose(file);
+    if (failed) {
+        *why = fileErrorReason(err);
+        return std::nullopt;
+    }
+    return text;
+}
+#else
 std::optional<std::string> readWholeFile(const std::filesystem::path& path, std::string* why) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -58,5 +89,6 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path, std:
     ::close(fd);
     return text;
 }
+#endif
 
 }  // namespace tovrin::sim

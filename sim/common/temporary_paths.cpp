@@ -1,12 +1,16 @@
 #include "common/temporary_paths.h"
 
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <map>
 #include <mutex>
 #include <thread>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -27,6 +31,38 @@ Registry& registry() {
     return *r;
 }
 
+void removeRegistered(Registry& r) {
+    for (const auto& [key, path] : r.paths) {
+        // A plug-in still running may add a file to its folder meanwhile; try again then.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+            if (!ec) break;
+        }
+    }
+}
+
+#if defined(_WIN32)
+// Windows runs a console control handler on a thread of its own, in ordinary code like the
+// POSIX signal thread below. Ctrl+C and Ctrl+Break end the process with the status a console
+// program ends with on Ctrl+C; closing the console window gives no time for more.
+BOOL WINAPI cleanUpAndExit(DWORD event) {
+    switch (event) {
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT:
+        case CTRL_CLOSE_EVENT:
+        case CTRL_LOGOFF_EVENT:
+        case CTRL_SHUTDOWN_EVENT:
+            break;
+        default:
+            return FALSE;
+    }
+    Registry& r = registry();
+    r.lock.lock();
+    removeRegistered(r);
+    ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+}
+#else
 sigset_t cleanupSignals() {
     sigset_t set;
     sigemptyset(&set);
@@ -39,14 +75,7 @@ sigset_t cleanupSignals() {
 [[noreturn]] void cleanUpAndDie(int signal) {
     Registry& r = registry();
     r.lock.lock();
-    for (const auto& [key, path] : r.paths) {
-        // A plug-in still running may add a file to its folder meanwhile; try again then.
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            std::error_code ec;
-            fs::remove_all(path, ec);
-            if (!ec) break;
-        }
-    }
+    removeRegistered(r);
     // The signal's own default action ends the process, so that a shell sees 128 + signal.
     ::signal(signal, SIG_DFL);
     sigset_t one;
@@ -56,6 +85,7 @@ sigset_t cleanupSignals() {
     ::raise(signal);
     ::_exit(128 + signal);
 }
+#endif
 
 }  // namespace
 
@@ -81,6 +111,9 @@ void removeTemporariesOnSignals() {
     // folder, whatever the other threads are doing (a plug-in call that hangs, a write
     // blocked on a FIFO).
     static std::once_flag once;
+#if defined(_WIN32)
+    std::call_once(once, [] { SetConsoleCtrlHandler(cleanUpAndExit, TRUE); });
+#else
     std::call_once(once, [] {
         const sigset_t set = cleanupSignals();
         ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
@@ -91,6 +124,7 @@ void removeTemporariesOnSignals() {
             cleanUpAndDie(signal);
         }).detach();
     });
+#endif
 }
 
 }  // namespace tovrin::sim

@@ -1,5 +1,6 @@
 // The temporary files and folders of a run (outputs before their rename, the folder with the
-// copied plug-in), removed also when SIGINT, SIGTERM or SIGHUP ends the process.
+// copied plug-in), removed also when SIGINT, SIGTERM or SIGHUP (Windows: Ctrl+C, Ctrl+Break,
+// the console closing) ends the process.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,8 @@ void forgetTemporary(std::uint64_t key);
 // arrives, then ends the process by that signal, so that its status stays 128 + the
 // signal's number. Call once at the start of main, before any other thread exists: the
 // signals are blocked in the calling thread (and so in every thread started after it) and
-// taken by a thread of their own.
+// taken by a thread of their own. On Windows a console control handler does the same and
+// ends the process with STATUS_CONTROL_C_EXIT.
 void removeTemporariesOnSignals();
 
 }  // namespace tovrin::sim

@@ -1,11 +1,9 @@
 #include "output/output_file.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
+#include "common/native_files.h"
 #include "common/read_file.h"
 #include "common/temporary_paths.h"
 #include "common/unique_name.h"
@@ -15,21 +13,14 @@ namespace fs = std::filesystem;
 namespace tovrin::sim {
 namespace {
 
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-bool isStandardOutput(const struct stat& st) {
-    struct stat out {};
-    return ::fstat(STDOUT_FILENO, &out) == 0 && sameFile(out, st);
-}
+bool isStandardOutput(const FileStatus& st) { return standardOutputStatus().sameFile(st); }
 
 // Where a path that names no file yet will be created: a symbolic link that points nowhere
 // is followed to the file it names, so that the link stays a link.
 fs::path newFileTarget(const std::string& given) {
     std::error_code ec;
-    fs::path p = fs::absolute(given, ec);
-    if (ec) p = given;
+    fs::path p = fs::absolute(pathFromUtf8(given), ec);
+    if (ec) p = pathFromUtf8(given);
     for (int hops = 0; hops < 40; ++hops) {
         if (!fs::is_symlink(fs::symlink_status(p, ec))) break;
         const fs::path to = fs::read_symlink(p, ec);
@@ -43,24 +34,26 @@ fs::path newFileTarget(const std::string& given) {
 // What a path is, for telling whether two paths are one file.
 struct FileKey {
     bool exists = false;
-    struct stat st {};
+    FileStatus st;
     std::string path;  // when it does not exist: the absolute form
 
-    bool characterDevice() const { return exists && S_ISCHR(st.st_mode); }
+    bool characterDevice() const { return exists && st.type == FileType::CharacterDevice; }
     bool operator==(const FileKey& o) const {
-        return exists == o.exists && (exists ? sameFile(st, o.st) : path == o.path);
+        return exists == o.exists && (exists ? st.sameFile(o.st) : path == o.path);
     }
 };
 
 FileKey keyOf(const std::string& path, bool output) {
     FileKey key;
     if (output && path == "-") {
-        key.exists = ::fstat(STDOUT_FILENO, &key.st) == 0;
+        key.st = standardOutputStatus();
+        key.exists = key.st.type != FileType::Missing;
         key.path = "-";
         return key;
     }
-    key.exists = ::stat(path.c_str(), &key.st) == 0;
-    if (!key.exists) key.path = newFileTarget(path).string();
+    key.st = fileStatus(pathFromUtf8(path));
+    key.exists = key.st.type != FileType::Missing;
+    if (!key.exists) key.path = pathToUtf8(newFileTarget(path));
     return key;
 }
 
@@ -68,19 +61,21 @@ FileKey keyOf(const std::string& path, bool output) {
 
 OutputTarget resolveOutput(const std::string& given) {
     if (given == "-") return {OutputKind::StandardOutput, given, ""};
-    struct stat st {};
-    if (::stat(given.c_str(), &st) != 0) {
-        if (errno != ENOENT) return {OutputKind::Replaced, given, fileErrorReason(errno)};
+    const FileStatus st = fileStatus(pathFromUtf8(given));
+    if (st.type == FileType::Missing) {
+        if (st.error != ENOENT)
+            return {OutputKind::Replaced, pathFromUtf8(given), fileErrorReason(st.error)};
         return {OutputKind::Replaced, newFileTarget(given), ""};
     }
     // Standard output's own file (/dev/stdout redirected to a file, say) is written through
     // the stream the summary uses: opening it again would truncate what is already there.
     if (isStandardOutput(st)) return {OutputKind::StandardOutput, given, ""};
-    if (S_ISDIR(st.st_mode)) return {OutputKind::Replaced, given, "it is a folder"};
-    if (!S_ISREG(st.st_mode)) return {OutputKind::Direct, given, ""};
+    if (st.type == FileType::Folder)
+        return {OutputKind::Replaced, pathFromUtf8(given), "it is a folder"};
+    if (st.type != FileType::Regular) return {OutputKind::Direct, pathFromUtf8(given), ""};
     std::error_code ec;
-    const fs::path real = fs::canonical(given, ec);
-    return {OutputKind::Replaced, ec ? fs::path(given) : real, ""};
+    const fs::path real = fs::canonical(pathFromUtf8(given), ec);
+    return {OutputKind::Replaced, ec ? pathFromUtf8(given) : real, ""};
 }
 
 std::vector<std::string> outputConflicts(const std::vector<NamedPath>& outputs,
@@ -139,15 +134,14 @@ OutputFile::OutputFile(std::string given) : given_(std::move(given)) {
             file_ = stdout;
             return;
         case OutputKind::Direct:
-            file_ = std::fopen(given_.c_str(), "wb");
+            file_ = openFile(pathFromUtf8(given_), "wb");
             err = errno;
             break;
         case OutputKind::Replaced:
             temp_ = target_.path;
             temp_ += ".part-" + uniqueNameTag();
             tempKey_ = createTemporary(temp_, [&] {
-                // "x": never through a file or link that happens to have the name already.
-                file_ = std::fopen(temp_.c_str(), "wbx");
+                file_ = createNewFile(temp_);
                 err = errno;
                 return file_ != nullptr;
             });
@@ -155,7 +149,7 @@ OutputFile::OutputFile(std::string given) : given_(std::move(given)) {
     }
     if (file_ != nullptr) return;
     if (err == ENOENT && target_.kind == OutputKind::Replaced)
-        fail("there is no folder " + target_.path.parent_path().string());
+        fail("there is no folder " + pathToUtf8(target_.path.parent_path()));
     else
         fail(fileErrorReason(err));
 }

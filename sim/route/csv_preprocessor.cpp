@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 
+#include "common/utf8_path.h"
 #include "route/csv_numbers.h"
 #include "route/source_text.h"
 
@@ -415,8 +416,8 @@ void Preprocessor::include(const Expression& e) {
     IncludeNode node;
     node.parent = e.node;
     node.offset = ctx_.nodes[static_cast<std::size_t>(e.node)].offset + c.offset;
-    auto exprs =
-        loadRouteFile(ctx_, c.found, c.found.string(), node, options_.encoding, &e, nullptr);
+    auto exprs = loadRouteFile(ctx_, c.found, sim::pathToUtf8(c.found), node, options_.encoding, &e,
+                               nullptr);
     if (!exprs) return;
     for (auto it = exprs->rbegin(); it != exprs->rend(); ++it) pending_.push_back(std::move(*it));
 }

@@ -2,6 +2,7 @@
 // includes, the units, the sort by position and the commands into the route model.
 #include <filesystem>
 
+#include "common/utf8_path.h"
 #include "route/csv_commands.h"
 #include "route/csv_numbers.h"
 #include "route/csv_preprocessor.h"
@@ -14,7 +15,8 @@ RouteModel readCsvRwRoute(const std::string& path, const ReadOptions& options) {
     RouteModel model;
     model.path = path;
     model.seed = options.seed;
-    const std::string extension = csv::lower(fs::path(path).extension().string());
+    const fs::path file = sim::pathFromUtf8(path);
+    const std::string extension = csv::lower(sim::pathToUtf8(file.extension()));
     csv::ReadContext ctx;
     ctx.dialect = extension == ".rw" ? csv::Dialect::Rw : csv::Dialect::Csv;
     ctx.diagnostics = &model.diagnostics;
@@ -25,14 +27,14 @@ RouteModel readCsvRwRoute(const std::string& path, const ReadOptions& options) {
     model.sections.push_back(implicit);
 
     std::string description;
-    auto mainFile = csv::loadRouteFile(ctx, path, path, csv::IncludeNode{}, options.encoding,
+    auto mainFile = csv::loadRouteFile(ctx, file, path, csv::IncludeNode{}, options.encoding,
                                        nullptr, &description);
     if (!mainFile) return model;
     // RW: the lines above the first section header describe the route.
     model.title = description;
 
     csv::PreprocessOptions pre;
-    pre.folder = fs::path(path).parent_path();
+    pre.folder = file.parent_path();
     if (pre.folder.empty()) pre.folder = ".";
     pre.encoding = options.encoding;
     pre.seed = options.seed;

@@ -1,6 +1,11 @@
 #include "route/source_text.h"
 
+#include "common/utf8_path.h"
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -94,6 +99,89 @@ const KnownEncoding* lookup(std::string_view name) {
     return nullptr;
 }
 
+#if defined(_WIN32)
+// Windows has no iconv: UTF-16 and UTF-32 are decoded here, the code pages by the system.
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::optional<std::string> convertUnicode(std::string_view bytes, int unit, bool bigEndian) {
+    if (bytes.size() % static_cast<std::size_t>(unit) != 0) return std::nullopt;
+    auto read = [&](std::size_t at) {
+        char32_t v = 0;
+        for (int i = 0; i < unit; ++i) {
+            const auto b = static_cast<unsigned char>(
+                bytes[at + static_cast<std::size_t>(bigEndian ? i : unit - 1 - i)]);
+            v = (v << 8) | b;
+        }
+        return v;
+    };
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t at = 0; at < bytes.size(); at += static_cast<std::size_t>(unit)) {
+        char32_t c = read(at);
+        if (unit == 2 && c >= 0xD800 && c < 0xDC00) {
+            at += 2;
+            if (at >= bytes.size()) return std::nullopt;
+            const char32_t low = read(at);
+            if (low < 0xDC00 || low >= 0xE000) return std::nullopt;
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        } else if ((c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) {
+            return std::nullopt;
+        }
+        appendUtf8(out, c);
+    }
+    return out;
+}
+
+// Bytes in one of the known encodings, to UTF-8; nullopt when they do not decode.
+std::optional<std::string> convert(std::string_view bytes, const char* from) {
+    if (std::strcmp(from, "UTF-8") == 0) {
+        if (!validUtf8(bytes)) return std::nullopt;
+        return std::string(bytes);
+    }
+    if (std::strcmp(from, "UTF-16LE") == 0) return convertUnicode(bytes, 2, false);
+    if (std::strcmp(from, "UTF-16BE") == 0) return convertUnicode(bytes, 2, true);
+    if (std::strcmp(from, "UTF-32LE") == 0) return convertUnicode(bytes, 4, false);
+    if (std::strcmp(from, "UTF-32BE") == 0) return convertUnicode(bytes, 4, true);
+    UINT codePage = 0;
+    if (std::strcmp(from, "CP932") == 0)
+        codePage = 932;
+    else if (std::strcmp(from, "EUC-JP") == 0)
+        codePage = 20932;
+    else if (std::strcmp(from, "ISO-8859-1") == 0)
+        codePage = 28591;
+    else if (std::strcmp(from, "CP1252") == 0)
+        codePage = 1252;
+    else
+        return std::nullopt;
+    if (bytes.empty()) return std::string();
+    const int size = static_cast<int>(bytes.size());
+    const int n =
+        MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+    if (n <= 0) return std::nullopt;
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), size, wide.data(), n);
+    const int m = WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(m), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, out.data(), m, nullptr, nullptr);
+    return out;
+}
+#else
 // Bytes in an encoding iconv knows, to UTF-8; nullopt when they do not decode.
 std::optional<std::string> convert(std::string_view bytes, const char* from) {
     if (std::strcmp(from, "UTF-8") == 0) {
@@ -125,6 +213,7 @@ std::optional<std::string> convert(std::string_view bytes, const char* from) {
     out.resize(done);
     return out;
 }
+#endif
 
 bool startsWith(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
@@ -268,7 +357,7 @@ std::optional<std::filesystem::path> findFile(const std::filesystem::path& folde
             at /= p;
             continue;
         }
-        fs::path exact = at / p;
+        fs::path exact = at / sim::pathFromUtf8(p);
         if (fs::exists(exact, ec)) {
             at = exact;
             continue;
@@ -276,7 +365,7 @@ std::optional<std::filesystem::path> findFile(const std::filesystem::path& folde
         std::optional<fs::path> found;
         for (fs::directory_iterator it(at.empty() ? fs::path(".") : at, ec), end;
              !ec && it != end; it.increment(ec)) {
-            if (sameIgnoringCase(it->path().filename().string(), p)) {
+            if (sameIgnoringCase(sim::pathToUtf8(it->path().filename()), p)) {
                 found = it->path();
                 break;
             }

@@ -6,6 +6,7 @@
 
 #include "common/temporary_paths.h"
 #include "common/unique_name.h"
+#include "common/utf8_path.h"
 
 namespace fs = std::filesystem;
 
@@ -35,7 +36,7 @@ InstalledLibrary::InstalledLibrary(const fs::path& library, const std::string& a
             ini << atsIni;
             if (!ini) throw HostError("cannot write Ats.ini in " + dir_.string());
         }
-        if (!lib_.open(copy.string())) throw HostError(library.string() + ": " + lib_.error());
+        if (!lib_.open(pathToUtf8(copy))) throw HostError(library.string() + ": " + lib_.error());
         lib_.load();
         const int version = lib_.getPluginVersion();
         if (version != kInterfaceVersion) {

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "common/read_file.h"
+#include "common/utf8_path.h"
 #include "route/route_reader.h"
 #include "run/alarm_watch.h"
 #include "run/reasons.h"
@@ -356,13 +357,13 @@ void readAtsIni(TableReader& r, const std::string& scenarioPath, Scenario& scena
         if (r.raw().size() != 1)
             r.fail(nullptr, "file", "an Ats.ini file cannot be combined with settings tables");
         namespace fs = std::filesystem;
-        fs::path p(*rel);
-        if (p.is_relative()) p = fs::path(scenarioPath).parent_path() / p;
+        fs::path p = pathFromUtf8(*rel);
+        if (p.is_relative()) p = pathFromUtf8(scenarioPath).parent_path() / p;
         std::string why;
         std::optional<std::string> text = readWholeFile(p, &why);
-        if (!text) r.fail(r.node("file"), "file", "cannot read " + p.string() + ": " + why);
+        if (!text) r.fail(r.node("file"), "file", "cannot read " + pathToUtf8(p) + ": " + why);
         scenario.atsIni = std::move(*text);
-        scenario.atsIniSource = p.string();
+        scenario.atsIniSource = pathToUtf8(p);
         return;
     }
     std::string out;
@@ -996,14 +997,14 @@ Scenario parseScenario(const std::string& text, const std::string& path) {
 
 Scenario loadScenario(const std::string& path) {
     std::string why;
-    const std::optional<std::string> text = readWholeFile(path, &why);
+    const std::optional<std::string> text = readWholeFile(pathFromUtf8(path), &why);
     if (!text) throw ScenarioError(path, 0, 0, "", "cannot open the scenario file: " + why);
     return parseScenario(*text, path);
 }
 
 TrainSettings loadTrainSettings(const std::string& path) {
     std::string why;
-    const std::optional<std::string> text = readWholeFile(path, &why);
+    const std::optional<std::string> text = readWholeFile(pathFromUtf8(path), &why);
     if (!text) throw ScenarioError(path, 0, 0, "", "cannot open the train file: " + why);
     toml::table root;
     try {
@@ -1035,7 +1036,7 @@ Scenario routeRunScenario(const RouteRunRequest& request) {
     }
     if (!request.atsIniFile.empty()) {
         std::string why;
-        std::optional<std::string> text = readWholeFile(request.atsIniFile, &why);
+        std::optional<std::string> text = readWholeFile(pathFromUtf8(request.atsIniFile), &why);
         if (!text)
             throw ScenarioError(request.atsIniFile, 0, 0, "",
                                 "cannot read the Ats.ini file: " + why);

@@ -3,6 +3,7 @@
 #   - the export table holds exactly the sixteen entry points, under their plain names;
 #   - only DLLs that every Windows has are imported (no MinGW run-time DLL to ship along);
 #   - a version resource is present;
+#   - the file name says the bitness (tovrin_ats_x86.dll, tovrin_ats_x64.dll);
 #   - on 32-bit, every export is __stdcall: each return pops exactly the bytes its caller
 #     pushed. Elapse also pops the hidden pointer to the HandleCommand it returns, as the
 #     callee does in Microsoft's __stdcall, so a host built with MSVC finds its stack intact.
@@ -61,6 +62,15 @@ while read -r imported; do
 done < <(sed -n 's/^[ \t]*DLL Name: //p' <<<"$headers")
 
 "$objdump" -h "$dll" | grep -q ' \.rsrc ' || fail "no resource section (version resource)"
+
+# Both DLLs share a vehicle folder, told apart by name: the name must say the right bitness.
+case "$format" in
+  pei-i386) bitness=x86 ;;
+  pei-x86-64) bitness=x64 ;;
+  *) bitness=unknown; fail "file format $format is neither pei-i386 nor pei-x86-64" ;;
+esac
+[ "$(basename "$dll")" = "tovrin_ats_$bitness.dll" ] ||
+  fail "a $format DLL must be named tovrin_ats_$bitness.dll, not $(basename "$dll")"
 
 if [ "$format" = pei-i386 ]; then
   disassembly=$("$objdump" -d --no-show-raw-insn "$dll")

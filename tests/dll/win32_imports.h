@@ -13,7 +13,7 @@
 namespace tovrin::dll_test {
 
 // The DLL's file name as GetModuleFileNameA gives it; kDllFolder is the host folder behind it.
-inline constexpr const char* kWindowsDllPath = "C:\\Vehicle\\tovrin_ats.dll";
+inline constexpr const char* kWindowsDllPath = "C:\\Vehicle\\tovrin_ats_x86.dll";
 inline constexpr const char* kWindowsDllFolder = "C:\\Vehicle\\";
 
 struct Win32Environment {

@@ -136,7 +136,9 @@ TEST(WindowsDll, CarriesItsVersion) {
     const std::string version = TOVRIN_VERSION;
     EXPECT_EQ(versionString(info, L"ProductName"), L"Tovrin");
     EXPECT_EQ(versionString(info, L"FileVersion"), std::wstring(version.begin(), version.end()));
-    EXPECT_EQ(versionString(info, L"OriginalFilename"), L"tovrin_ats.dll");
+    const std::string fileName = TOVRIN_PLUGIN_PATH;  // the DLL's own name, beside the test
+    EXPECT_EQ(versionString(info, L"OriginalFilename"),
+              std::wstring(fileName.begin(), fileName.end()));
 }
 
 // Under Wine without a display a message box returns at once; anywhere else it would wait

@@ -106,7 +106,8 @@ TEST(SimProgram, HelpListsTheExitStatusesAndVersionNamesThePlugInsVersion) {
           "3  an expectation failed", "docs/simulator.md", "--junit", "--json", "-j,--jobs"})
         EXPECT_NE(help.find(s), std::string::npos) << s;
     ASSERT_EQ(runProgram(simCommand("--version"), dir / "out", dir / "err"), 0);
-    EXPECT_EQ(readFile(dir / "out"), std::string("tovrin-sim 1.0\nplug-in:    ") +
+    // The version is the project's, the one the DLLs' resources and the package names carry.
+    EXPECT_EQ(readFile(dir / "out"), std::string("tovrin-sim " TOVRIN_VERSION "\nplug-in:    ") +
                                          TOVRIN_FAKE_PLUGIN +
                                          ", interface version 2.0 (0x00020000)\n");
     EXPECT_EQ(runProgram(

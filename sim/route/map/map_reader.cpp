@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 
+#include "common/utf8_path.h"
 #include "route/map/map_files.h"
 #include "route/map/map_interpreter.h"
 #include "route/map/scenario_file.h"
@@ -324,10 +325,10 @@ RouteModel readMapRoute(const std::string& path, const ReadOptions& options) {
     m.initializeMode = 1;  // no statement sets it; the host's default
     m.sections.push_back(Section{0.0, SectionKind::IndexBased, {0, 4}, false, false, -1, {}});
 
-    fs::path mapPath = path;
-    const auto header = map::readHeader(path);
+    fs::path mapPath = sim::pathFromUtf8(path);
+    const auto header = map::readHeader(mapPath);
     if (header && header->kind == "scenario") {
-        const auto file = map::readTextFile(path, path, "scenario", options, m.diagnostics);
+        const auto file = map::readTextFile(mapPath, path, "scenario", options, m.diagnostics);
         if (!file) return m;
         if (std::strtod(file->header.version.c_str(), nullptr) > 2.0) {
             map::addError(m.diagnostics, "scenario-version", {path, 1, 1}, "",
@@ -368,7 +369,7 @@ RouteModel readMapRoute(const std::string& path, const ReadOptions& options) {
             }
         }
         const map::WeightedPath& r = sc.routes[*chosen];
-        const auto found = findFile(fs::path(path).parent_path(), r.path);
+        const auto found = findFile(sim::pathFromUtf8(path).parent_path(), r.path);
         if (!found) {
             map::addError(m.diagnostics, "map-missing", r.place, "Route = " + r.path,
                           "the map \"" + r.path + "\" does not exist");
