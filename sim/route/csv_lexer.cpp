@@ -30,21 +30,33 @@ void addPiece(std::string_view line, std::size_t begin, std::size_t end, int lin
     out.push_back(std::move(e));
 }
 
-// Cuts at every separator outside parentheses (an unmatched ')' does not count).
-template <typename Each>
-void cutOutside(std::string_view line, char separator, Each each) {
+// The first index, outside parentheses, where stop(c) holds for the character there, or npos
+// (an unmatched ')' does not count, and the parentheses themselves are never offered).
+template <typename Stop>
+std::size_t findOutside(std::string_view line, std::size_t from, Stop stop) {
     int depth = 0;
-    std::size_t begin = 0;
-    for (std::size_t i = 0; i < line.size(); ++i) {
+    for (std::size_t i = from; i < line.size(); ++i) {
         const char c = line[i];
         if (c == '(') {
             ++depth;
         } else if (c == ')') {
             if (depth > 0) --depth;
-        } else if (c == separator && depth == 0) {
-            each(begin, i);
-            begin = i + 1;
+        } else if (depth == 0 && stop(c)) {
+            return i;
         }
+    }
+    return std::string_view::npos;
+}
+
+// Cuts at every separator outside parentheses.
+template <typename Each>
+void cutOutside(std::string_view line, char separator, Each each) {
+    std::size_t begin = 0;
+    for (;;) {
+        const std::size_t at = findOutside(line, begin, [&](char c) { return c == separator; });
+        if (at == std::string_view::npos) break;
+        each(begin, at);
+        begin = at + 1;
     }
     each(begin, line.size());
 }
@@ -52,20 +64,8 @@ void cutOutside(std::string_view line, char separator, Each each) {
 // An RW comment runs from a ';' outside parentheses to the end of the line, unless a '='
 // outside parentheses came first (then ';' separates arguments).
 std::string_view stripRwComment(std::string_view line) {
-    int depth = 0;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (c == '(') {
-            ++depth;
-        } else if (c == ')') {
-            if (depth > 0) --depth;
-        } else if (depth == 0 && c == '=') {
-            return line;
-        } else if (depth == 0 && c == ';') {
-            return line.substr(0, i);
-        }
-    }
-    return line;
+    const std::size_t at = findOutside(line, 0, [](char c) { return c == '=' || c == ';'; });
+    return at != std::string_view::npos && line[at] == ';' ? line.substr(0, at) : line;
 }
 
 bool startsRwBody(std::string_view line) {
