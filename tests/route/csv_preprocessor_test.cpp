@@ -41,13 +41,24 @@ std::string codes(const std::vector<Diagnostic>& ds) {
     return s;
 }
 
+// A main file's text, the expressions left of it and the codes reported, in order.
+struct Case {
+    const char* text;
+    Texts expressions;
+    const char* codes;
+};
+
+void expectPreprocessed(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        CsvFolder folder;
+        const Preprocessed p = preprocessText(folder, "r.csv", c.text);
+        EXPECT_EQ(p.texts, c.expressions) << c.text;
+        EXPECT_EQ(codes(p.diagnostics), c.codes) << c.text;
+    }
+}
+
 TEST(CsvPreprocessor, InlineDirectivesFromRightToLeft) {
-    struct Case {
-        const char* text;
-        Texts expressions;
-        const char* codes;
-    };
-    const Case cases[] = {
+    expectPreprocessed({
         {"Track.Sta A$Chr(44)B", {"Track.Sta A,B"}, ""},  // a literal comma
         {"$Chr(59) note", {}, ""},                        // becomes a comment
         {"x$ChrUni(26085)", {"x\xE6\x97\xA5"}, ""},
@@ -62,13 +73,7 @@ TEST(CsvPreprocessor, InlineDirectivesFromRightToLeft) {
         {"$\\x(1)$Chr(65)", {"$\\x(1)A"}, ""},  // '$' before a path separator is text
         {"$CHR (65)", {"A"}, ""},               // any case, space before '('
         {"x $If(1)", {"x $If(1)"}, "directive-not-first"},
-    };
-    for (const Case& c : cases) {
-        CsvFolder folder;
-        const Preprocessed p = preprocessText(folder, "r.csv", c.text);
-        EXPECT_EQ(p.texts, c.expressions) << c.text;
-        EXPECT_EQ(codes(p.diagnostics), c.codes) << c.text;
-    }
+    });
 }
 
 TEST(CsvPreprocessor, RandomNumbersFollowTheSeed) {
@@ -82,12 +87,7 @@ TEST(CsvPreprocessor, RandomNumbersFollowTheSeed) {
 }
 
 TEST(CsvPreprocessor, IfChainsKeepTheHostsBranches) {
-    struct Case {
-        const char* text;
-        Texts kept;
-        const char* codes;
-    };
-    const Case cases[] = {
+    expectPreprocessed({
         {"$If(1),A,$Else(),B,$EndIf(),Z", {"A", "Z"}, ""},
         {"$If(0),A,$Else(),B,$EndIf(),Z", {"B", "Z"}, ""},
         {"$If(0),A,$ElseIf(1),B,$Else(),C,$EndIf()", {"B"}, ""},
@@ -107,13 +107,7 @@ TEST(CsvPreprocessor, IfChainsKeepTheHostsBranches) {
         {"$If(0),A", {}, "if-unbalanced"},
         // Directives need their parentheses, $Else and $EndIf too.
         {"$If(1),A,$EndIf", {"A", "$EndIf"}, "unknown-directive if-unbalanced"},
-    };
-    for (const Case& c : cases) {
-        CsvFolder folder;
-        const Preprocessed p = preprocessText(folder, "r.csv", c.text);
-        EXPECT_EQ(p.texts, c.kept) << c.text;
-        EXPECT_EQ(codes(p.diagnostics), c.codes) << c.text;
-    }
+    });
 }
 
 TEST(CsvPreprocessor, IfErrorsPointAtTheirDirective) {
