@@ -70,18 +70,13 @@ TEST(MapExpression, DistancesFromExpressions) {
 
 TEST(MapExpression, StringsBuildKeysAndKeepTheirCharacters) {
     MapFolder f;
-    f.write("stations.csv",
-            "BveTs Station List 2.00\n"
-            "st3, Three, 10:00:00, 10:00:30\n"
-            "x2.5, Odd, 10:02:00, t\n");
-    const std::string path =
-        f.write("main.txt",
-                "BveTs Map 2.02\n"
-                "Station.Load('stations.csv');\n"
-                "$k = 'ST' + 3;  # a key is matched without regard to case\n"
-                "$odd = 'x' + 2.5; $text = 'a;#//b';\n"
-                "100; Station[$k].Put(1, -5, 5); 200; Station[$odd].Put(-1, -5, 5);\n"
-                "Beacon.Put(1, -1, 0);\n");
+    const std::string path = f.mapWithList(
+        "st3, Three, 10:00:00, 10:00:30\n"
+        "x2.5, Odd, 10:02:00, t\n",
+        "$k = 'ST' + 3;  # a key is matched without regard to case\n"
+        "$odd = 'x' + 2.5; $text = 'a;#//b';\n"
+        "100; Station[$k].Put(1, -5, 5); 200; Station[$odd].Put(-1, -5, 5);\n"
+        "Beacon.Put(1, -1, 0);\n");
     const RouteModel m = readMapRoute(path, {});
     ASSERT_FALSE(m.refused()) << diagnosticsText(m);
     ASSERT_EQ(m.stations.size(), 2u);

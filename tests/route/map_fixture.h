@@ -24,6 +24,13 @@ class MapFolder : public RouteFolder {
             "BveTs Map 2.02\nStation.Load('stations.csv');\n0; Station['a'].Put(1, -5, 5);\n" +
                 body);
     }
+
+    // A main map "main.txt" that loads the station list "s.csv", made of the header and these
+    // rows, on its second line, then the body from its third; returns its path.
+    std::string mapWithList(const std::string& rows, const std::string& body) const {
+        write("s.csv", "BveTs Station List 2.00\n" + rows);
+        return write("main.txt", "BveTs Map 2.02\nStation.Load('s.csv');\n" + body);
+    }
 };
 
 }  // namespace tovrin::route

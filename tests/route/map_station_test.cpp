@@ -80,11 +80,7 @@ TEST(MapStationList, WhatIsRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.puts);
         MapFolder f;
-        f.write("s.csv", std::string("BveTs Station List 2.00\n") + c.list);
-        const RouteModel m = readMapRoute(
-            f.write("main.txt",
-                    std::string("BveTs Map 2.02\nStation.Load('s.csv');\n") + c.puts + "\n"),
-            {});
+        const RouteModel m = readMapRoute(f.mapWithList(c.list, std::string(c.puts) + "\n"), {});
         const Diagnostic* d = findDiagnostic(m, c.code);
         ASSERT_NE(d, nullptr) << diagnosticsText(m);
         EXPECT_EQ(d->level, Diagnostic::Level::Error);
@@ -106,18 +102,13 @@ TEST(MapStationList, WhatIsRefused) {
 
 TEST(MapStationPut, DoorsTolerancesAndRepeats) {
     MapFolder f;
-    f.write("s.csv",
-            "BveTs Station List 2.00\n"
-            "a, A, 10:00:00, 10:00:30\n"
-            "b, B, 10:02:00, 10:02:30\n"
-            "c, C, 10:04:00, t\n");
-    const RouteModel m = readMapRoute(f.write("main.txt",
-                                              "BveTs Map 2.02\n"
-                                              "Station.Load('s.csv');\n"
-                                              "100; Station['a'].Put(0, 0, 0);\n"
-                                              "400; Station['b'].Put(-0.5, 8, 6);\n"
-                                              "800; Station['b'].Put(2, , null);\n"
-                                              "1000; Station['c'].Put(1, -5, 5);\n"),
+    const RouteModel m = readMapRoute(f.mapWithList("a, A, 10:00:00, 10:00:30\n"
+                                                    "b, B, 10:02:00, 10:02:30\n"
+                                                    "c, C, 10:04:00, t\n",
+                                                    "100; Station['a'].Put(0, 0, 0);\n"
+                                                    "400; Station['b'].Put(-0.5, 8, 6);\n"
+                                                    "800; Station['b'].Put(2, , null);\n"
+                                                    "1000; Station['c'].Put(1, -5, 5);\n"),
                                       {});
     ASSERT_FALSE(m.refused()) << diagnosticsText(m);
     ASSERT_EQ(m.stations.size(), 4u);
@@ -135,26 +126,21 @@ TEST(MapStationPut, DoorsTolerancesAndRepeats) {
 
 TEST(MapStationPut, DepartureSectionIsTheFirstBeginAtOrAfterTheStop) {
     MapFolder f;
-    f.write("s.csv",
-            "BveTs Station List 2.00\n"
-            "a, A, 10:00:00, 10:00:30, 20, , 1\n"
-            "b, B, 10:02:00, 10:02:30, 20, , 1\n"
-            "c, C, 10:04:00, 10:04:30, 20, , 0\n"
-            "d, D, 10:06:00, t, 20, , 1\n");
     // a: the Begin at its very stop point; b: none, as c's stop lies before the next Begin;
     // d: the one after it.
-    const RouteModel m = readMapRoute(f.write("main.txt",
-                                              "BveTs Map 2.02\n"
-                                              "Station.Load('s.csv');\n"
-                                              "0; Section.Begin(0, 4);\n"
-                                              "100; Station['a'].Put(1, -5, 5);\n"
-                                              "Section.Begin(0, 4);\n"
-                                              "500; Station['b'].Put(1, -5, 5);\n"
-                                              "700; Station['c'].Put(1, -5, 5);\n"
-                                              "800; Section.Begin(0, 4);\n"
-                                              "900; Station['d'].Put(1, -5, 5);\n"
-                                              "950; Section.Begin(0, 4);\n"
-                                              "990; Section.Begin(0, 4);\n"),
+    const RouteModel m = readMapRoute(f.mapWithList("a, A, 10:00:00, 10:00:30, 20, , 1\n"
+                                                    "b, B, 10:02:00, 10:02:30, 20, , 1\n"
+                                                    "c, C, 10:04:00, 10:04:30, 20, , 0\n"
+                                                    "d, D, 10:06:00, t, 20, , 1\n",
+                                                    "0; Section.Begin(0, 4);\n"
+                                                    "100; Station['a'].Put(1, -5, 5);\n"
+                                                    "Section.Begin(0, 4);\n"
+                                                    "500; Station['b'].Put(1, -5, 5);\n"
+                                                    "700; Station['c'].Put(1, -5, 5);\n"
+                                                    "800; Section.Begin(0, 4);\n"
+                                                    "900; Station['d'].Put(1, -5, 5);\n"
+                                                    "950; Section.Begin(0, 4);\n"
+                                                    "990; Section.Begin(0, 4);\n"),
                                       {});
     ASSERT_FALSE(m.refused()) << diagnosticsText(m);
     ASSERT_EQ(m.sections.size(), 6u);
@@ -166,17 +152,12 @@ TEST(MapStationPut, DepartureSectionIsTheFirstBeginAtOrAfterTheStop) {
 
 TEST(MapStationPut, TheLastStationIsATerminalAndPresenceSkipsPasses) {
     MapFolder f;
-    f.write("s.csv",
-            "BveTs Station List 2.00\n"
-            "p, Passed, p, 09:58:00\n"
-            "a, A, , 10:00:30, 30\n"
-            "z, Z, 10:05:00, 10:05:30\n");
-    const RouteModel m = readMapRoute(f.write("main.txt",
-                                              "BveTs Map 2.02\n"
-                                              "Station.Load('s.csv');\n"
-                                              "50; Station['p'].Put(1, -5, 5);\n"
-                                              "300; Station['a'].Put(1, -5, 5);\n"
-                                              "900; Station['z'].Put(1, -5, 5);\n"),
+    const RouteModel m = readMapRoute(f.mapWithList("p, Passed, p, 09:58:00\n"
+                                                    "a, A, , 10:00:30, 30\n"
+                                                    "z, Z, 10:05:00, 10:05:30\n",
+                                                    "50; Station['p'].Put(1, -5, 5);\n"
+                                                    "300; Station['a'].Put(1, -5, 5);\n"
+                                                    "900; Station['z'].Put(1, -5, 5);\n"),
                                       {});
     ASSERT_FALSE(m.refused()) << diagnosticsText(m);
     EXPECT_EQ(m.stations[2].kind, StationKind::Terminal);
