@@ -1,0 +1,234 @@
+// tovrin-sim check-vehicle on small vehicles of both generations: a clean one of each, and
+// one of each with a planted mistake of every kind the check knows, with the exact report.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/vehicle_command.h"
+#include "sim_test_support.h"
+
+namespace tovrin::sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kVehicles = fs::path(TOVRIN_ROUTE_DATA) / ".." / ".." / "sim" / "data" / "vehicles";
+
+std::string fileText(std::FILE* f) {
+    std::rewind(f);
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+    std::fclose(f);
+    return text;
+}
+
+struct Checked {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+Checked check(std::vector<std::string> args) {
+    args.insert(args.begin(), "check-vehicle");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    Checked c;
+    c.status = vehicleCommand(static_cast<int>(argv.size()), argv.data(), out, err);
+    c.out = fileText(out);
+    c.err = fileText(err);
+    return c;
+}
+
+std::string fixture(const std::string& name) {
+    return (kVehicles / name).lexically_normal().string();
+}
+
+// The report up to the list of unused outputs, and the totals line after it.
+std::string findingsPart(const std::string& out) {
+    const std::size_t unused = out.find("Outputs the vehicle does not use:\n");
+    const std::size_t total = out.rfind('\n', out.size() - 2);
+    if (unused == std::string::npos || total == std::string::npos) return out;
+    return out.substr(0, unused) + out.substr(total + 1);
+}
+
+TEST(VehicleCheck, CleanVehiclesOfBothGenerationsPass) {
+    const Checked older = check({fixture("og_clean")});
+    EXPECT_EQ(older.status, 0) << older.out << older.err;
+    EXPECT_EQ(findingsPart(older.out),
+              "Vehicle: train.dat (older generation)\n"
+              "Plug-in, 32 bit: plugin\\tovrin_ats.dll: x86 (32 bit), plugin/Ats.ini beside it "
+              "(no findings)\n"
+              "0 errors, 0 warnings\n");
+    // Panel 40 lit through a Function counts as shown, the default name of sound 2 is
+    // overridden by the list, and the TASC lamp and digit are shown.
+    EXPECT_NE(older.out.find("  TASC: panels 131-133, 135 not shown\n"), std::string::npos);
+    EXPECT_NE(
+        older.out.find("  protection supervisor: panels 11, 12, 38, 39, 41, 141, 142 not shown\n"),
+        std::string::npos);
+    EXPECT_EQ(older.out.find("cab: sounds 2,"), std::string::npos);
+
+    // The newer one names a Shift_JIS sound list with a Japanese folder and a file written
+    // in another letter case than the disk's: both are found.
+    const Checked newer = check({fixture("ng_clean/Vehicle.txt")});
+    EXPECT_EQ(newer.status, 0) << newer.out << newer.err;
+    EXPECT_EQ(findingsPart(newer.out),
+              "Vehicle: Vehicle.txt (newer generation)\n"
+              "Plug-in, 32 bit: Ats\\x86\\tovrin_ats.dll: x86 (32 bit), Ats/x86/Ats.ini beside it "
+              "(no findings)\n"
+              "Plug-in, 64 bit: Ats\\x64\\tovrin_ats.dll: x64 (64 bit), Ats/x64/Ats.ini beside it "
+              "(no findings)\n"
+              "0 errors, 0 warnings\n");
+    EXPECT_EQ(newer.out.find("sound 41"), std::string::npos);
+    EXPECT_EQ(newer.out.find("sounds 10"), std::string::npos);
+    EXPECT_NE(newer.out.find("  ATO: panels 143-145 not shown\n"), std::string::npos);
+    // The folder holding the vehicle file reads the same.
+    EXPECT_EQ(check({fixture("ng_clean")}).out, newer.out);
+}
+
+TEST(VehicleCheck, OlderVehicleWithOneMistakeOfEachKind) {
+    const Checked c = check({fixture("og_faulty")});
+    EXPECT_EQ(c.status, 3);
+    EXPECT_EQ(
+        findingsPart(c.out),
+        "Vehicle: train.dat (older generation)\n"
+        "Plug-in, 32 bit: plugin\\tovrin_ats.dll: x64 (64 bit), no Ats.ini beside it\n"
+        "ats.cfg:1: error: 32-bit plug-in plugin\\tovrin_ats.dll: the file is x64 (64 bit), "
+        "the entry is for 32 bit\n"
+        "ats.cfg:1: warning: 32-bit plug-in plugin\\tovrin_ats.dll: no Ats.ini beside it: the "
+        "plug-in runs on its defaults\n"
+        "panel2.cfg:4: error: panel 27: the plug-in never writes it, so the element never "
+        "changes\n"
+        "panel2.cfg:7: error: a two-state lamp on panel 106 (monitor: ammeter bar element 0 "
+        "of a negative current), a figure of several values: the lamp is lit only at 1\n"
+        "panel2.cfg:10: error: a digit element of 10 frames on panel 56 (monitor: speed "
+        "digit, hundreds), which takes values up to 10: it needs 11\n"
+        "panel2.cfg:14: warning: panel 28 (monitor: monitor traction lamp 1) is lit with the "
+        "value 4, and a PilotLamp without Function lights only at 1: test it for nonzero "
+        "with a Function\n"
+        "panel2.cfg:17: warning: Subject = ats130 # TASC reads index 0: the host takes what "
+        "does not parse after ats as 0\n"
+        "panel2.cfg:19: error: [DigitalNumber] without a positive Interval: the host divides "
+        "by zero and stops loading the panel\n"
+        "panel2.cfg:23: warning: panel 140 read by an element that is never shown: the "
+        "element has no DaytimeImage, so the host does not create it\n"
+        "sound.cfg:4: warning: sound 17 (cab sounds: current-on cue) has no file: it plays "
+        "nothing\n"
+        "sound.cfg:5: error: sound 20 (vigilance: vigilance buzzer): sound\\vigilance.wav "
+        "does not exist\n"
+        "sound.cfg:6: error: sound 300: the plug-in never plays it (beyond the 256 entries a "
+        "plug-in has)\n"
+        "7 errors, 5 warnings\n");
+    // The lamp of 130 reads index 0 and the lamp of 140 is never created: both count as not
+    // shown; index 0 does.
+    EXPECT_NE(c.out.find("  TASC: panels 130-135 not shown\n"), std::string::npos);
+    EXPECT_NE(c.out.find("  ATO: panels 140, 143-145 not shown\n"), std::string::npos);
+    EXPECT_NE(c.out.find("  cab: panels 1, 3, 4,"), std::string::npos);
+    EXPECT_NE(c.out.find("  vigilance: sound 20 not played\n"), std::string::npos);
+}
+
+TEST(VehicleCheck, NewerVehicleWithOneMistakeOfEachKind) {
+    const Checked c = check({fixture("ng_faulty/Vehicle.txt")});
+    EXPECT_EQ(c.status, 3);
+    EXPECT_EQ(findingsPart(c.out),
+              "Vehicle: Vehicle.txt (newer generation)\n"
+              "Plug-in, 32 bit: Ats\\x64\\tovrin_ats.dll: x64 (64 bit), Ats/x64/Ats.ini beside it "
+              "(1 finding)\n"
+              "Plug-in, 64 bit: Ats\\x64\\missing.dll: missing\n"
+              "Vehicle.txt:4: error: 32-bit plug-in Ats\\x64\\tovrin_ats.dll: the file is x64 (64 "
+              "bit), the entry is for 32 bit\n"
+              "Vehicle.txt:5: error: 64-bit plug-in Ats\\x64\\missing.dll: no such file\n"
+              "Ats/x64/Ats.ini:3: warning: unknown section [Tasc] (did you mean [ATC]?): the "
+              "plug-in ignores its keys\n"
+              "Panel/Panel.txt:5: error: panel 44: the plug-in never writes it, so the element "
+              "never changes\n"
+              "Panel/Panel.txt:8: error: a two-state lamp on panel 134 (TASC: TASC display digit, "
+              "tens), a figure of several values: the lamp is lit only at 1\n"
+              "Panel/Panel.txt:11: error: a digit element of 8 frames on panel 145 (ATO: ATO "
+              "display digit, units), which takes values up to 10: it needs 11\n"
+              "Panel/Panel.txt:15: warning: panel 201 (ATC: ATC limit lamp 5 km/h) is lit with the "
+              "value 2, and a PilotLamp without Function lights only at 1 (may not apply: the "
+              "newer host's lamp rule is not known): test it for nonzero with a Function\n"
+              "Panel/Panel.txt:18: warning: Subject = ats12x: not ats followed by a number; which "
+              "value the newer host reads is not known\n"
+              "Sound/Sound.txt:4: error: sound 16 (cab sounds: current-off cue): "
+              "..\\Common\\curr_off.wav does not exist\n"
+              "Sound/Sound.txt:5: warning: sound 17 (cab sounds: current-on cue) has no file: it "
+              "plays nothing\n"
+              "Sound/Sound.txt:6: error: sound 99: the plug-in never plays it\n"
+              "7 errors, 4 warnings\n");
+    EXPECT_NE(c.out.find("  TASC: panels 130-133, 135 not shown\n"), std::string::npos);
+    EXPECT_NE(c.out.find("  ATC: panels 13, 194-200, 202-219, 222-225 not shown\n"),
+              std::string::npos);
+}
+
+TEST(VehicleCheck, NothingReadableExitsTwo) {
+    test::TempDir dir;
+    for (const char* folder : {"empty", "headless", "hollow", "badpanel/Panel"})
+        fs::create_directories(dir / folder);
+    test::writeFile(dir / "wrong.txt", "BveTs Vehicle Sound 3.01\n[ATS]\n");
+    test::writeFile(dir / "headless" / "Vehicle.txt", "Panel = p.txt\n");
+    test::writeFile(dir / "hollow" / "Vehicle.txt", "BveTs Vehicle 2.00\nPanel = p.txt\n");
+    struct Case {
+        fs::path path;
+        const char* message;
+    };
+    const Case cases[] = {
+        {dir / "missing", "there is no such file or folder"},
+        {dir / "empty", "holds neither train.dat nor a file whose first line is \"BveTs Vehicle\""},
+        {dir / "wrong.txt",
+         "is neither train.dat nor a file whose first line is \"BveTs Vehicle\""},
+        {dir / "headless" / "Vehicle.txt",
+         "is neither train.dat nor a file whose first line is \"BveTs Vehicle\""},
+        {dir / "hollow",
+         "nothing of it could be read; Vehicle.txt: Panel = p.txt: no such file: no panel is "
+         "shown"},
+    };
+    for (const Case& k : cases) {
+        const Checked c = check({k.path.string()});
+        EXPECT_EQ(c.status, 2) << k.path;
+        EXPECT_EQ(c.out, "") << k.path;
+        EXPECT_NE(c.err.find(k.message), std::string::npos) << c.err;
+    }
+    // A panel file without its format line is refused on its own; the rest is still checked.
+    test::writeFile(dir / "badpanel" / "Vehicle.txt",
+                    "BveTs Vehicle 1.00\nPanel = Panel\\Panel.txt\nAts = none.dll\n");
+    test::writeFile(dir / "badpanel" / "Panel" / "Panel.txt", "[This]\nDaytimeImage = cab.png\n");
+    const Checked c = check({(dir / "badpanel").string()});
+    EXPECT_EQ(c.status, 3) << c.out << c.err;
+    EXPECT_NE(c.out.find("Vehicle.txt:3: error: 32-bit plug-in none.dll: no such file\n"),
+              std::string::npos)
+        << c.out;
+    EXPECT_NE(c.out.find("Panel/Panel.txt:1: error: the first line is not \"BveTs Instrument "
+                         "Panel <version>\"\n"),
+              std::string::npos)
+        << c.out;
+    EXPECT_NE(c.out.find("Vehicle.txt: warning: no Sound key\n"), std::string::npos) << c.out;
+    EXPECT_EQ(check({"--no-such-option", fixture("og_clean")}).status, 2);
+}
+
+TEST(VehicleCheck, JsonCarriesTheReport) {
+    test::TempDir dir;
+    const fs::path json = dir / "report.json";
+    const Checked c = check({fixture("og_faulty"), "--json", json.string()});
+    EXPECT_EQ(c.status, 3);
+    const std::string text = test::readFile(json);
+    EXPECT_NE(text.find("\"command\": \"check-vehicle\", \"status\": 3"), std::string::npos);
+    EXPECT_NE(text.find("\"generation\": \"older\", \"errors\": 7, \"warnings\": 5"),
+              std::string::npos);
+    EXPECT_NE(text.find("\"bits\": 32, \"written\": \"plugin\\\\tovrin_ats.dll\""),
+              std::string::npos);
+    EXPECT_NE(text.find("\"machine\": 34404, \"ats_ini\": null"), std::string::npos);
+    EXPECT_NE(text.find("\"line\": 4, \"message\": \"panel 27: the plug-in never writes it"),
+              std::string::npos);
+    EXPECT_NE(text.find("{\"device\": \"TASC\", \"array\": \"panel\", \"indices\": [130, 131, "
+                        "132, 133, 134, 135]}"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace tovrin::sim
