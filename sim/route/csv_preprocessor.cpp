@@ -59,24 +59,6 @@ std::string leadingDirective(std::string_view text) {
     return d.complete ? d.name : std::string();
 }
 
-void appendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 bool allAscii(std::string_view s) {
     return std::all_of(s.begin(), s.end(),
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -186,7 +168,7 @@ class Preprocessor {
                           "$" + d.name + "(" + inner + ") is no character; left as text");
                 return false;
             }
-            appendUtf8(value, static_cast<std::uint32_t>(*n));
+            appendUtf8(value, static_cast<char32_t>(*n));
             return true;
         }
         if (d.name == "rnd") return randomValue(e, inner, value);

@@ -24,6 +24,9 @@ std::optional<SourceText> decodeText(std::string_view bytes,
                                      const std::optional<std::string>& declared,
                                      std::string* why);
 
+// Appends a code point to UTF-8 text.
+void appendUtf8(std::string& out, char32_t c);
+
 // Whether an encoding name is one decodeText knows (case and '-'/'_' do not matter).
 bool knownEncoding(std::string_view name);
 
