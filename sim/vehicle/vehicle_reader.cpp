@@ -666,7 +666,8 @@ class AnimatedScanner {
 
 void scanSounds(Reader& r, const TextFile& f, Generation g, const fs::path& base,
                 std::size_t firstLine) {
-    std::map<int, std::size_t> seen;  // index -> position in r.v_.sounds
+    std::map<int, std::size_t> seen;  // index -> position in r.v_.sounds, defaults included
+    for (std::size_t i = 0; i < r.v_.sounds.size(); ++i) seen[r.v_.sounds[i].index] = i;
     for (const Section& s : sections(f, g, firstLine)) {
         if (s.name != "ats" && s.name != "plugin") continue;
         for (const KeyLine& k : s.keys) {
