@@ -103,8 +103,16 @@ class Checker {
                     what + ": the file is " + machineName(*st.machine) + ", the entry is for " +
                         std::to_string(p.bits) + " bit");
             std::string why;
+            if (p.isLoader) {
+                // The loader reads no Ats.ini; its modules follow as entries of their own.
+                r_.plugins.push_back(st);
+                continue;
+            }
             st.atsIni = resolveVehiclePath(p.target->parent_path(), "Ats.ini", &why);
-            if (!st.atsIni) {
+            if (!st.atsIni && !p.viaLoader.empty()) {
+                // A loader's module may be another plug-in than this one: no Ats.ini is no
+                // finding there.
+            } else if (!st.atsIni) {
                 add(Severity::warning, p.place,
                     what + ": no Ats.ini beside it: the plug-in runs on its defaults");
             } else if (iniChecked.insert(*st.atsIni).second) {
@@ -326,12 +334,15 @@ std::string reportText(const Vehicle& v, const VehicleReport& r) {
         (v.generation == Generation::older ? " (older generation)\n" : " (newer generation)\n");
     for (const PluginStatus& p : r.plugins) {
         s += "Plug-in, " + std::to_string(p.ref->bits) + " bit: " + p.ref->written;
+        if (!p.ref->viaLoader.empty()) s += " (run by " + p.ref->viaLoader + ")";
         if (!p.ref->target) {
             s += ": missing\n";
             continue;
         }
         s += ": " + (p.machine ? machineName(*p.machine) : std::string("not a PE image"));
-        if (p.atsIni)
+        if (p.ref->isLoader)
+            s += ", a loader of the plug-ins listed beside it";
+        else if (p.atsIni)
             s += ", " + relative(v, *p.atsIni) + " beside it" +
                  (p.iniFindings == 0 ? " (no findings)"
                                      : " (" + std::to_string(p.iniFindings) + " finding" +
@@ -367,7 +378,10 @@ std::string reportJson(const Vehicle& v, const VehicleReport& r, int status) {
              ", \"written\": " + jsonString(p.ref->written) +
              ", \"file\": " + (p.ref->target ? jsonString(pathToUtf8(*p.ref->target)) : "null") +
              ", \"machine\": " + (p.machine ? std::to_string(*p.machine) : "null") +
-             ", \"ats_ini\": " + (p.atsIni ? jsonString(pathToUtf8(*p.atsIni)) : "null") + "}";
+             ", \"ats_ini\": " + (p.atsIni ? jsonString(pathToUtf8(*p.atsIni)) : "null") +
+             ", \"loader\": " + (p.ref->isLoader ? "true" : "false") +
+             ", \"run_by\": " + (p.ref->viaLoader.empty() ? "null" : jsonString(p.ref->viaLoader)) +
+             "}";
     }
     s += "], \"findings\": [";
     for (std::size_t i = 0; i < r.findings.size(); ++i) {

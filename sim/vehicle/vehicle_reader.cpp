@@ -766,7 +766,36 @@ void readPluginAt(Reader& r, const fs::path& folder, const std::string& written,
     std::string why;
     p.target = resolveVehiclePath(folder, written, &why);
     p.expected = folder / pathFromUtf8(written);
+    p.isLoader = p.target && lower(pathToUtf8(p.target->filename())) == "detailmanager.dll";
     r.v_.plugins.push_back(p);
+    if (!p.isLoader) return;
+    // The loader's module list: one DLL per line, relative to the loader's folder; lines
+    // starting with ';' or '#' are switched off.
+    const fs::path loaderFolder = p.target->parent_path();
+    const std::optional<fs::path> list =
+        resolveVehiclePath(loaderFolder, "detailmodules.txt", &why);
+    if (!list) {
+        r.note(Severity::error, place.file, place.line,
+               written + " is a loader of other plug-ins, and its folder has no detailmodules.txt");
+        return;
+    }
+    const std::optional<TextFile> f = r.load(*list);
+    if (!f) return;
+    std::size_t modules = 0;
+    for (std::size_t i = 0; i < f->lines.size(); ++i) {
+        const std::string t = trim(f->lines[i]);
+        if (t.empty() || t[0] == ';' || t[0] == '#') continue;
+        PluginRef m;
+        m.place = {*list, i + 1, 0};
+        m.bits = bits;
+        m.written = t;
+        m.target = resolveVehiclePath(loaderFolder, t, &why);
+        m.expected = loaderFolder / pathFromUtf8(t);
+        m.viaLoader = written;
+        r.v_.plugins.push_back(m);
+        ++modules;
+    }
+    if (modules == 0) r.note(Severity::error, *list, 0, "lists no plug-in: the loader runs none");
 }
 
 void readOlder(Reader& r, const fs::path& folder) {

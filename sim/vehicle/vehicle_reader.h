@@ -61,6 +61,10 @@ struct PluginRef {
     std::string written;
     std::optional<std::filesystem::path> target;  // when the file exists
     std::filesystem::path expected;               // where it was looked for (for messages)
+    // A loader DLL that runs the plug-ins listed in the detailmodules.txt of its folder: those
+    // follow it as entries of their own, with the loader's name in viaLoader.
+    bool isLoader = false;
+    std::string viaLoader;
 };
 
 struct Vehicle {

@@ -2,6 +2,7 @@
 // one of each with a planted mistake of every kind the check knows, with the exact report.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -228,6 +229,51 @@ TEST(VehicleCheck, JsonCarriesTheReport) {
     EXPECT_NE(text.find("{\"device\": \"TASC\", \"array\": \"panel\", \"indices\": [130, 131, "
                         "132, 133, 134, 135]}"),
               std::string::npos);
+}
+
+// A DLL file of the given machine: the DOS header's pointer and the PE signature.
+std::string peFile(std::uint16_t machine) {
+    std::string s(64, '\0');
+    s[0] = 'M';
+    s[1] = 'Z';
+    s[60] = 64;
+    s += std::string("PE\0\0", 4);
+    s += static_cast<char>(machine & 0xFF);
+    s += static_cast<char>(machine >> 8);
+    return s;
+}
+
+// A loader DLL named for a bitness runs the modules of its detailmodules.txt: each module is
+// checked for existence and bitness, and the Ats.ini beside a module is checked when there.
+TEST(VehicleCheck, LoaderModules) {
+    test::TempDir dir;
+    fs::create_directories(dir / "Ats" / "tovrin");
+    fs::create_directories(dir / "Ats" / "other");
+    test::writeFile(dir / "Vehicle.txt", "BveTs Vehicle 1.00\nAts = Ats\\DetailManager.dll\n");
+    test::writeFile(dir / "Ats" / "DetailManager.dll", peFile(0x014C));
+    test::writeFile(dir / "Ats" / "detailmodules.txt",
+                    "; the plug-ins run\ntovrin\\tovrin_ats.dll\n#other\\old.dll\nother/door.dll\n"
+                    "other/gone.dll\n");
+    test::writeFile(dir / "Ats" / "tovrin" / "tovrin_ats.dll", peFile(0x014C));
+    test::writeFile(dir / "Ats" / "tovrin" / "Ats.ini", "[FileVersion]\nValue = 50\n");
+    test::writeFile(dir / "Ats" / "other" / "door.dll", peFile(0x8664));
+    const Checked c = check({(dir / "Vehicle.txt").string()});
+    EXPECT_EQ(c.status, 3);
+    EXPECT_EQ(findingsPart(c.out),
+              "Vehicle: Vehicle.txt (newer generation)\n"
+              "Plug-in, 32 bit: Ats\\DetailManager.dll: x86 (32 bit), a loader of the plug-ins "
+              "listed beside it\n"
+              "Plug-in, 32 bit: tovrin\\tovrin_ats.dll (run by Ats\\DetailManager.dll): x86 (32 "
+              "bit), Ats/tovrin/Ats.ini beside it (no findings)\n"
+              "Plug-in, 32 bit: other/door.dll (run by Ats\\DetailManager.dll): x64 (64 bit), no "
+              "Ats.ini beside it\n"
+              "Plug-in, 32 bit: other/gone.dll (run by Ats\\DetailManager.dll): missing\n"
+              "Vehicle.txt: warning: no Panel key\n"
+              "Vehicle.txt: warning: no Sound key\n"
+              "Ats/detailmodules.txt:4: error: 32-bit plug-in other/door.dll: the file is x64 (64 "
+              "bit), the entry is for 32 bit\n"
+              "Ats/detailmodules.txt:5: error: 32-bit plug-in other/gone.dll: no such file\n"
+              "2 errors, 2 warnings\n");
 }
 
 }  // namespace
