@@ -81,8 +81,11 @@ class Reader {
         v_.findings.push_back({s, {file, line, 0}, std::move(message)});
     }
 
+    // The file's lines; nullopt with a finding, or with *undecodable set instead when the
+    // caller wants to try otherwise.
     std::optional<TextFile> load(const fs::path& path,
-                                 const std::optional<std::string>& declared = std::nullopt) {
+                                 const std::optional<std::string>& declared = std::nullopt,
+                                 std::string* undecodable = nullptr) {
         std::string why;
         const std::optional<std::string> bytes = route::readFileBytes(path, &why);
         if (!bytes) {
@@ -92,6 +95,10 @@ class Reader {
         const std::optional<std::string> as = options_.encoding ? options_.encoding : declared;
         const std::optional<route::SourceText> text = route::decodeText(*bytes, as, &why);
         if (!text) {
+            if (undecodable != nullptr) {
+                *undecodable = why;
+                return std::nullopt;
+            }
             note(Severity::error, path, 0, "cannot be decoded: " + why);
             return std::nullopt;
         }
@@ -757,6 +764,51 @@ std::string joined(const TextFile& f) {
     return s;
 }
 
+// sound.xml's <ATS> block: it replaces the whole set of plug-in sounds, defaults included.
+void soundXml(Reader& r, const TextFile& f) {
+    const std::string text = joined(f);
+    const std::string l = lower(text);
+    const std::size_t open = l.find("<ats>");
+    if (open == std::string::npos) return;
+    const std::size_t close = l.find("</ats>", open);
+    if (close == std::string::npos) {
+        r.note(Severity::error, f.path, 0, "<ATS> without </ATS>: its sounds are not read");
+        return;
+    }
+    r.v_.sounds.clear();
+    const auto lineAt = [&](std::size_t at) {
+        return 1 + static_cast<std::size_t>(
+                       std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+    };
+    for (std::size_t at = l.find("<sound>", open); at != std::string::npos && at < close;
+         at = l.find("<sound>", at + 7)) {
+        const std::size_t end = l.find("</sound>", at);
+        if (end == std::string::npos || end > close) break;
+        const std::string one = text.substr(at, end - at);
+        const std::optional<std::string> index = xmlElement(one, "index", nullptr);
+        const std::optional<std::string> file = xmlElement(one, "filename", nullptr);
+        const std::optional<long long> n = index ? wholeNumber(*index) : std::nullopt;
+        if (!n || *n < 0 || !file) {
+            r.note(Severity::warning, f.path, lineAt(at),
+                   "a <Sound> without a non-negative <Index> and a <FileName>: not read");
+            continue;
+        }
+        SoundEntry e;
+        e.place = {f.path, lineAt(at), 0};
+        e.index = static_cast<int>(*n);
+        e.written = trim(*file);
+        std::string why;
+        if (!e.written.empty())
+            e.target = resolveVehiclePath(f.path.parent_path(), e.written, &why);
+        const auto same = std::find_if(r.v_.sounds.begin(), r.v_.sounds.end(),
+                                       [&](const SoundEntry& s) { return s.index == e.index; });
+        if (same != r.v_.sounds.end())
+            *same = e;
+        else
+            r.v_.sounds.push_back(e);
+    }
+}
+
 void readPluginAt(Reader& r, const fs::path& folder, const std::string& written, const Place& place,
                   int bits) {
     PluginRef p;
@@ -878,14 +930,29 @@ void readOlder(Reader& r, const fs::path& folder) {
         }
     }
 
-    // Sounds: sound.xml first, then the defaults and sound.cfg.
-    if (auto xml = childIgnoringCase(folder, "sound.xml")) {
-        r.note(Severity::warning, *xml, 0,
-               "sound.xml: the host uses it, and this check does not read it");
-        return;
+    // Exterior objects: the animated ones may read the plug-in's panel entries too.
+    if (auto ext = childIgnoringCase(folder, "extensions.cfg")) {
+        if (auto f = r.load(*ext)) {
+            AnimatedScanner exterior(r);
+            for (const Section& s : sections(*f, Generation::older)) {
+                const KeyLine* object = s.name == "car" ? s.find("object") : nullptr;
+                if (object == nullptr || !endsWith(lower(object->value), ".animated")) continue;
+                std::string why;
+                if (auto p = resolveVehiclePath(folder, object->value, &why))
+                    exterior.scan(*p, "");
+                else
+                    r.note(Severity::warning, *ext, object->line, object->value + ": " + why);
+            }
+        }
     }
+
+    // Sounds: the defaults, then sound.xml if there is one, else sound.cfg.
     olderDefaults(r, folder);
     v.soundRead = true;
+    if (auto xml = childIgnoringCase(folder, "sound.xml")) {
+        if (auto f = r.load(*xml)) soundXml(r, *f);
+        return;
+    }
     if (auto cfg = childIgnoringCase(folder, "sound.cfg")) {
         if (auto f = r.load(*cfg)) {
             bool version = false;
@@ -943,8 +1010,22 @@ std::optional<TextFile> loadNewer(Reader& r, const fs::path& p, const std::strin
             r.note(Severity::warning, p, 1,
                    "unknown encoding " + *peek->encoding + ": the bytes decide instead");
     }
-    std::optional<TextFile> f = r.load(p, declared);
-    if (!f) return std::nullopt;
+    // The bytes decide when they disagree with the header, as real files declare nothing
+    // (UTF-8 then) and hold Shift_JIS comments.
+    std::string undecodable;
+    std::optional<TextFile> f =
+        r.load(p, declared ? declared : std::optional<std::string>("UTF-8"), &undecodable);
+    if (!f && undecodable.empty()) return std::nullopt;
+    if (!f) {
+        f = r.load(p);
+        if (!f) return std::nullopt;
+        if (!r.options_.encoding)
+            r.note(Severity::warning, p, 1,
+                   "the header " +
+                       std::string(declared ? "declares " + *declared
+                                            : "declares no encoding (UTF-8)") +
+                       ", but the bytes are not: read as " + f->encoding);
+    }
     const std::optional<Header> h =
         f->lines.empty() ? std::nullopt : newerHeader(f->lines[0], format);
     if (!h) {

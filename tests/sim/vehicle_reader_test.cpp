@@ -330,5 +330,46 @@ TEST(VehicleReader, IndexRuns) {
     EXPECT_EQ(indexRuns({}), "");
 }
 
+// sound.xml's <ATS> block replaces every plug-in sound, defaults included, with paths from
+// its own folder; exterior animated objects of extensions.cfg are read like the cab.
+TEST(VehicleReader, OlderSoundXmlAndExteriorObjects) {
+    TempDir dir;
+    put(dir / "train.dat", "x\n");
+    put(dir / "ats.wav", "");
+    put(dir / "sound.cfg", "Version 1.0\n[Ats]\n10 = never.wav\n");
+    put(dir / "sound.xml",
+        "<?xml version=\"1.0\"?>\n<openBVE>\n<CarSounds>\n<ATS>\n<Sound>\n<Index>10</Index>\n"
+        "<FileName>bell.wav</FileName>\n</Sound>\n<SOUND><index> 20 </index><fileName>buzz.wav"
+        "</fileName></SOUND>\n</ATS>\n</CarSounds>\n</openBVE>\n");
+    put(dir / "bell.wav", "");
+    put(dir / "extensions.cfg",
+        "[Car0]\nObject = cars\\front.animated\n[Car1]\nObject = cars\\middle.csv\n");
+    put(dir / "cars" / "front.animated", "[Object]\nStateFunction = pluginState[86]\n");
+
+    const Vehicle v = read(dir.path());
+    std::vector<std::string> sounds;
+    for (const SoundEntry& e : v.sounds)
+        sounds.push_back(std::to_string(e.index) + " " + e.written + ":" +
+                         std::to_string(e.place.line) + (e.target ? " found" : ""));
+    EXPECT_EQ(sounds, (std::vector<std::string>{"10 bell.wav:5 found", "20 buzz.wav:9"}));
+    EXPECT_EQ(reads(v), (std::vector<std::string>{"front.animated:2 86 animated function"}));
+}
+
+// A newer file whose bytes disagree with its header is read as the bytes say, with a warning.
+TEST(VehicleReader, NewerEncodingDisagreement) {
+    TempDir dir;
+    put(dir / "Vehicle.txt", "BveTs Vehicle 1.00\nSound = Sound.txt\n");
+    // "# 音" in Shift_JIS under a header that declares nothing, so UTF-8.
+    put(dir / "Sound.txt", "BveTs Vehicle Sound 3.01\n[ATS]\n10 = a.wav  # \x89\xb9\n");
+    const Vehicle v = read(dir / "Vehicle.txt");
+    ASSERT_EQ(v.sounds.size(), 1u);
+    EXPECT_EQ(v.sounds[0].written, "a.wav");
+    const std::vector<std::string> m = messages(v);
+    EXPECT_NE(std::find(m.begin(), m.end(),
+                        "Sound.txt:1 the header declares no encoding (UTF-8), but the bytes are "
+                        "not: read as Shift_JIS"),
+              m.end());
+}
+
 }  // namespace
 }  // namespace tovrin::sim::vehicle
