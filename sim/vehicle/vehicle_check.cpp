@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "ats_ini/ini_check.h"
@@ -142,8 +143,13 @@ class Checker {
                 continue;
             }
             if (e == nullptr) {
-                std::string m = "panel " + std::to_string(p.index) +
-                                ": the plug-in never writes it, so the element never changes";
+                std::string m =
+                    "panel " + std::to_string(p.index) + ": the plug-in never writes it";
+                if (otherModules()) {
+                    add(Severity::warning, p.place, m + " (another plug-in the loader runs may)");
+                    continue;
+                }
+                m += ", so the element never changes";
                 if (p.index >= 256)
                     m += " (a value of the host's own equipment, 0 while a plug-in runs)";
                 else if (p.index < 0)
@@ -185,9 +191,14 @@ class Checker {
                 continue;
             }
             if (e == nullptr) {
-                add(Severity::error, s.place,
-                    "sound " + std::to_string(s.index) + ": the plug-in never plays it" +
-                        (s.index >= 256 ? " (beyond the 256 entries a plug-in has)" : ""));
+                const std::string m =
+                    "sound " + std::to_string(s.index) + ": the plug-in never plays it";
+                if (s.index >= 256)
+                    add(Severity::error, s.place, m + " (beyond the 256 entries a plug-in has)");
+                else if (otherModules())
+                    add(Severity::warning, s.place, m + " (another plug-in the loader runs may)");
+                else
+                    add(Severity::error, s.place, m);
                 continue;
             }
             if (s.written.empty()) {
@@ -225,6 +236,16 @@ class Checker {
     }
 
   private:
+    // Whether a loader runs more plug-ins than this one for some bitness: an index this one
+    // never writes may then be another's.
+    bool otherModules() const {
+        std::map<int, int> modules;
+        for (const PluginRef& p : v_.plugins)
+            if (!p.viaLoader.empty()) ++modules[p.bits];
+        return std::any_of(modules.begin(), modules.end(),
+                           [](const auto& m) { return m.second > 1; });
+    }
+
     const Vehicle& v_;
     VehicleReport& r_;
     std::set<int> shown_;

@@ -249,7 +249,13 @@ TEST(VehicleCheck, LoaderModules) {
     test::TempDir dir;
     fs::create_directories(dir / "Ats" / "tovrin");
     fs::create_directories(dir / "Ats" / "other");
-    test::writeFile(dir / "Vehicle.txt", "BveTs Vehicle 1.00\nAts = Ats\\DetailManager.dll\n");
+    fs::create_directories(dir / "Panel");
+    test::writeFile(dir / "Vehicle.txt",
+                    "BveTs Vehicle 1.00\nAts = Ats\\DetailManager.dll\nPanel = Panel\\p.txt\n");
+    // Panel 44 is no entry of this plug-in's, but the door plug-in run beside it may write it.
+    test::writeFile(dir / "Panel" / "p.txt",
+                    "BveTs Instrument Panel 2.00\n[This]\nDaytimeImage = c.png\n[PilotLamp]\n"
+                    "Subject = ats44\nDaytimeImage = l.png\n");
     test::writeFile(dir / "Ats" / "DetailManager.dll", peFile(0x014C));
     test::writeFile(dir / "Ats" / "detailmodules.txt",
                     "; the plug-ins run\ntovrin\\tovrin_ats.dll\n#other\\old.dll\nother/door.dll\n"
@@ -268,11 +274,12 @@ TEST(VehicleCheck, LoaderModules) {
               "Plug-in, 32 bit: other/door.dll (run by Ats\\DetailManager.dll): x64 (64 bit), no "
               "Ats.ini beside it\n"
               "Plug-in, 32 bit: other/gone.dll (run by Ats\\DetailManager.dll): missing\n"
-              "Vehicle.txt: warning: no Panel key\n"
               "Vehicle.txt: warning: no Sound key\n"
               "Ats/detailmodules.txt:4: error: 32-bit plug-in other/door.dll: the file is x64 (64 "
               "bit), the entry is for 32 bit\n"
               "Ats/detailmodules.txt:5: error: 32-bit plug-in other/gone.dll: no such file\n"
+              "Panel/p.txt:5: warning: panel 44: the plug-in never writes it (another plug-in the "
+              "loader runs may)\n"
               "2 errors, 2 warnings\n");
 }
 
