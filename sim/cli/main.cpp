@@ -29,8 +29,8 @@ using namespace tovrin::sim;
 
 constexpr const char* kVersion = "tovrin-sim " TOVRIN_VERSION;
 
-// The plug-in loaded when --plugin is not given: the one this build made. A Windows build is
-// shipped with the DLL beside it, so it looks there.
+// The plug-in loaded when --plugin is not given: the library beside the program, as a release
+// package places it, else (Linux) the one this build made.
 std::string defaultPlugin() {
 #if defined(_WIN32)
     std::wstring self(MAX_PATH, L'\0');
@@ -45,6 +45,12 @@ std::string defaultPlugin() {
     }
     return pathToUtf8(std::filesystem::path(self).parent_path() / TOVRIN_DEFAULT_PLUGIN);
 #else
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const std::filesystem::path beside = self.parent_path() / "libtovrin_ats.so";
+        if (std::filesystem::is_regular_file(beside, ec)) return beside.string();
+    }
     return TOVRIN_DEFAULT_PLUGIN;
 #endif
 }

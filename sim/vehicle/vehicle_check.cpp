@@ -134,6 +134,7 @@ class Checker {
     void panels() {
         for (const PanelRead& p : v_.panelReads) {
             const OutputEntry* e = findOutput(OutputArray::panel, p.index);
+            if (p.dead && p.deadNoted) continue;
             if (p.dead) {
                 add(Severity::warning, p.place,
                     "panel " + std::to_string(p.index) +

@@ -416,6 +416,7 @@ class PanelScanner {
                                      : ": the newer host may show no panel at all"));
             if (g_ == Generation::newer) panelDead.clear();
         }
+        panelDead_ = panelDead;
         for (const Section& s : all) {
             ElementKind kind;
             if (s.name == "pilotlamp")
@@ -538,11 +539,13 @@ class PanelScanner {
         p.frames = frames;
         p.dead = !dead.empty();
         p.deadWhy = dead;
+        p.deadNoted = p.dead && dead == panelDead_;
         r_.v_.panelReads.push_back(p);
     }
 
     Reader& r_;
     Generation g_;
+    std::string panelDead_;
 };
 
 // ---- animated objects ------------------------------------------------------------------
@@ -809,6 +812,43 @@ void soundXml(Reader& r, const TextFile& f) {
     }
 }
 
+// The cabs of train.xml's cars: a .cfg read as a panel2.cfg with images from its own folder,
+// an .animated, or an XML panel this check does not read.
+void interiorViews(Reader& r, const fs::path& xml) {
+    const std::optional<TextFile> f = r.load(xml);
+    if (!f) return;
+    const std::string text = joined(*f);
+    const std::string l = lower(text);
+    const std::string open = "<interiorview>";
+    for (std::size_t at = l.find(open); at != std::string::npos; at = l.find(open, at + 1)) {
+        const std::size_t start = at + open.size();
+        const std::size_t end = l.find("</interiorview>", start);
+        if (end == std::string::npos) break;
+        const std::string written = trim(text.substr(start, end - start));
+        const std::size_t line = 1 + static_cast<std::size_t>(std::count(
+                                         text.begin(), text.begin() + static_cast<long>(at), '\n'));
+        std::string why;
+        const std::optional<fs::path> p = resolveVehiclePath(xml.parent_path(), written, &why);
+        if (!p) {
+            r.note(Severity::error, xml, line, "<InteriorView> " + written + ": " + why);
+            continue;
+        }
+        const std::string name = lower(written);
+        if (endsWith(name, ".cfg")) {
+            if (auto panel = r.load(*p)) {
+                PanelScanner(r, Generation::older).scan(*panel, p->parent_path(), 0);
+                r.v_.panelRead = true;
+            }
+        } else if (endsWith(name, ".animated")) {
+            AnimatedScanner(r).scan(*p, "");
+            r.v_.panelRead = true;
+        } else {
+            r.note(Severity::warning, xml, line,
+                   "<InteriorView> " + written + ": an XML panel, which this check does not read");
+        }
+    }
+}
+
 void readPluginAt(Reader& r, const fs::path& folder, const std::string& written, const Place& place,
                   int bits) {
     PluginRef p;
@@ -864,6 +904,7 @@ void readOlder(Reader& r, const fs::path& folder) {
             }
         }
     }
+    if (auto xml = childIgnoringCase(folder, "train.xml")) interiorViews(r, *xml);
     if (!named) {
         if (auto cfg = childIgnoringCase(folder, "ats.cfg")) {
             if (auto f = r.load(*cfg)) {

@@ -43,6 +43,7 @@ struct PanelRead {
     std::optional<int> frames;  // digitalNumber: frames of its strip, when the image was read
     bool dead = false;          // the element is never created or its script never runs
     std::string deadWhy;
+    bool deadNoted = false;  // the reason is a finding of its own already (a panel not shown)
 };
 
 // A sound entry of the plug-in's sound array.

@@ -371,5 +371,32 @@ TEST(VehicleReader, NewerEncodingDisagreement) {
               m.end());
 }
 
+// The cars' cabs of train.xml are read too, a .cfg as a panel2.cfg with images from its own
+// folder. A panel without [This] is one error, not one more per element it hides.
+TEST(VehicleReader, OlderInteriorViews) {
+    TempDir dir;
+    put(dir / "train.dat", "x\n");
+    put(dir / "train.xml",
+        "<openBVE><Train>\n<Car>\n<InteriorView>cabs\\front.cfg</InteriorView>\n</Car>\n<Car>\n"
+        "<InteriorView>cabs\\rear.cfg</InteriorView>\n</Car>\n</Train></openBVE>\n");
+    put(dir / "cabs" / "front.cfg",
+        "[This]\nDaytimeImage = cab.png\n[DigitalNumber]\nSubject = ats58\nDaytimeImage = "
+        "d.png\nInterval = 10\n");
+    put(dir / "cabs" / "d.png", pngOfHeight(110));
+    put(dir / "cabs" / "rear.cfg",
+        "[PilotLamp]\nSubject = ats6\nDaytimeImage = l.png\n[PilotLamp]\nSubject = ats9\n"
+        "DaytimeImage = l.png\n");
+    const Vehicle v = read(dir.path());
+    EXPECT_EQ(reads(v),
+              (std::vector<std::string>{"front.cfg:4 58 digits frames=11", "rear.cfg:2 6 lamp dead",
+                                        "rear.cfg:5 9 lamp dead"}));
+    const VehicleReport r = checkVehicle(v);
+    std::vector<std::string> found;
+    for (const Finding& f : r.findings)
+        if (f.place.file.filename() == "rear.cfg") found.push_back(f.message);
+    EXPECT_EQ(found, (std::vector<std::string>{
+                         "the panel has no [This] section: the host shows no panel at all"}));
+}
+
 }  // namespace
 }  // namespace tovrin::sim::vehicle
