@@ -253,13 +253,16 @@ class Checker {
     std::set<int> played_;
 };
 
+// A file's name from the vehicle's folder, '/' between folders on every system.
 std::string relative(const Vehicle& v, const fs::path& p) {
     const fs::path r = p.lexically_relative(v.folder);
-    return pathToUtf8(r.empty() ? p : r.generic_string() == "." ? p.filename() : r);
+    std::string s = pathToUtf8(r.empty() ? p : r == fs::path(".") ? p.filename() : r);
+    std::replace(s.begin(), s.end(), '\\', '/');
+    return s;
 }
 
 std::string placeText(const Vehicle& v, const Place& p) {
-    std::string s = fs::path(relative(v, p.file)).generic_string();
+    std::string s = relative(v, p.file);
     if (p.line > 0) s += ":" + std::to_string(p.line);
     return s;
 }
