@@ -900,7 +900,11 @@ void readOlder(Reader& r, const fs::path& folder) {
             if (auto plugin = xmlElement(joined(*f), "plugin", &line)) {
                 std::optional<std::string> file = xmlElement(*plugin, "file", nullptr);
                 readPluginAt(r, folder, trim(file ? *file : *plugin), {*xml, line, 0}, 32);
-                named = true;
+                // A plug-in train.xml names that does not load leaves the choice to ats.cfg.
+                named = r.v_.plugins.back().target.has_value();
+                if (!named && childIgnoringCase(folder, "ats.cfg"))
+                    r.note(Severity::warning, *xml, line,
+                           "the host tries ats.cfg when this plug-in does not load");
             }
         }
     }

@@ -300,9 +300,18 @@ TEST(VehicleReader, PluginNames) {
         "<?xml version=\"1.0\"?>\n<openBVE>\n<Train>\n<PLUGIN><File>ats\\x.dll</File>"
         "<LoadForAI>false</LoadForAI></PLUGIN>\n</Train>\n</openBVE>\n");
     Vehicle v = read(dir.path());
-    ASSERT_EQ(v.plugins.size(), 1u);
+    ASSERT_EQ(v.plugins.size(), 2u);
     EXPECT_EQ(v.plugins[0].written, "ats\\x.dll");
     EXPECT_EQ(v.plugins[0].place.line, 4u);
+    EXPECT_EQ(v.plugins[1].written, "a.dllb.dll");
+
+    // A train.xml plug-in that is not there: ats.cfg is read as well, as the host tries it.
+    ASSERT_FALSE(v.plugins[0].target);
+    EXPECT_EQ(messages(v)[0], "train.xml:4 the host tries ats.cfg when this plug-in does not load");
+    put(dir / "ats" / "X.DLL", "MZ");
+    v = read(dir.path());
+    ASSERT_EQ(v.plugins.size(), 1u);
+    EXPECT_TRUE(v.plugins[0].target);
 
     fs::remove(dir / "train.xml");
     v = read(dir.path());
