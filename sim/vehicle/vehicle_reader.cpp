@@ -1162,24 +1162,29 @@ std::optional<Vehicle> readVehicle(const fs::path& path, const ReadOptions& opti
     fs::path given = fs::absolute(path, ec).lexically_normal();
     Vehicle v;
     if (fs::is_directory(given, ec)) {
+        std::vector<fs::path> found;
+        for (fs::directory_iterator it(given, ec), end; !ec && it != end; it.increment(ec))
+            if (it->is_regular_file(ec) && isNewerVehicle(it->path())) found.push_back(it->path());
+        std::sort(found.begin(), found.end());
+        std::string names;
+        for (const fs::path& f : found) names += " " + pathToUtf8(f.filename());
         if (auto dat = childIgnoringCase(given, "train.dat")) {
             v.generation = Generation::older;
             v.file = *dat;
+            // Newer vehicles often share their folder with an older train.dat.
+            if (!found.empty())
+                v.findings.push_back({Severity::info,
+                                      {given, 0, 0},
+                                      "the folder holds a newer vehicle too; name its file to "
+                                      "check that one:" +
+                                          names});
+        } else if (found.empty()) {
+            *why = "holds neither train.dat nor a file whose first line is \"BveTs Vehicle\"";
+            return std::nullopt;
+        } else if (found.size() > 1) {
+            *why = "holds several vehicle files; name the one to check:" + names;
+            return std::nullopt;
         } else {
-            std::vector<fs::path> found;
-            for (fs::directory_iterator it(given, ec), end; !ec && it != end; it.increment(ec))
-                if (it->is_regular_file(ec) && isNewerVehicle(it->path()))
-                    found.push_back(it->path());
-            std::sort(found.begin(), found.end());
-            if (found.empty()) {
-                *why = "holds neither train.dat nor a file whose first line is \"BveTs Vehicle\"";
-                return std::nullopt;
-            }
-            if (found.size() > 1) {
-                *why = "holds several vehicle files; name the one to check:";
-                for (const fs::path& f : found) *why += " " + pathToUtf8(f.filename());
-                return std::nullopt;
-            }
             v.generation = Generation::newer;
             v.file = found[0];
         }

@@ -169,8 +169,10 @@ TEST(VehicleCheck, NewerVehicleWithOneMistakeOfEachKind) {
 
 TEST(VehicleCheck, NothingReadableExitsTwo) {
     test::TempDir dir;
-    for (const char* folder : {"empty", "headless", "hollow", "badpanel/Panel"})
+    for (const char* folder : {"empty", "headless", "hollow", "badpanel/Panel", "two"})
         fs::create_directories(dir / folder);
+    test::writeFile(dir / "two" / "A.txt", "BveTs Vehicle 2.00\n");
+    test::writeFile(dir / "two" / "B.txt", "bvets vehicle 1.00\n");
     test::writeFile(dir / "wrong.txt", "BveTs Vehicle Sound 3.01\n[ATS]\n");
     test::writeFile(dir / "headless" / "Vehicle.txt", "Panel = p.txt\n");
     test::writeFile(dir / "hollow" / "Vehicle.txt", "BveTs Vehicle 2.00\nPanel = p.txt\n");
@@ -185,6 +187,7 @@ TEST(VehicleCheck, NothingReadableExitsTwo) {
          "is neither train.dat nor a file whose first line is \"BveTs Vehicle\""},
         {dir / "headless" / "Vehicle.txt",
          "is neither train.dat nor a file whose first line is \"BveTs Vehicle\""},
+        {dir / "two", "holds several vehicle files; name the one to check: A.txt B.txt"},
         {dir / "hollow",
          "nothing of it could be read; Vehicle.txt: Panel = p.txt: no such file: no panel is "
          "shown"},
@@ -210,6 +213,15 @@ TEST(VehicleCheck, NothingReadableExitsTwo) {
         << c.out;
     EXPECT_NE(c.out.find("Vehicle.txt: warning: no Sound key\n"), std::string::npos) << c.out;
     EXPECT_EQ(check({"--no-such-option", fixture("og_clean")}).status, 2);
+
+    // Beside a train.dat, the folder is the older train, and the newer files are named.
+    test::writeFile(dir / "two" / "train.dat", "x\n");
+    const Checked both = check({(dir / "two").string()});
+    EXPECT_NE(both.out.find("Vehicle: train.dat (older generation)\n"), std::string::npos);
+    EXPECT_NE(both.out.find("two: note: the folder holds a newer vehicle too; name its file to "
+                            "check that one: A.txt B.txt\n"),
+              std::string::npos)
+        << both.out;
 }
 
 TEST(VehicleCheck, JsonCarriesTheReport) {
