@@ -940,24 +940,30 @@ void readOlder(Reader& r, const fs::path& folder) {
 
     // The cab: an XML panel first, then panel.animated, panel2.cfg, panel.cfg.
     bool xmlPanel = false;
+    bool skipAnimated = false;
     for (const char* name : {"panel.xml", "panel.animated.xml"}) {
-        if (auto p = childIgnoringCase(folder, name)) {
-            if (auto f = r.load(*p)) {
-                const std::string l = lower(joined(*f));
-                if (l.find("<panel>") != std::string::npos ||
-                    l.find("<panelanimated>") != std::string::npos ||
-                    std::string(name) == "panel.animated.xml") {
-                    r.note(Severity::warning, *p, 0,
-                           "an XML panel: the host uses it, and this check does not read it");
-                    xmlPanel = true;
-                    break;
-                }
-            }
+        const std::optional<fs::path> p = childIgnoringCase(folder, name);
+        if (!p) continue;
+        const std::optional<TextFile> f = r.load(*p);
+        if (!f) continue;
+        const bool animatedXml = std::string(name) == "panel.animated.xml";
+        // <Panel ...> and <PanelAnimated ...> both start so.
+        if (animatedXml || lower(joined(*f)).find("<panel") != std::string::npos) {
+            r.note(Severity::warning, *p, 0,
+                   "an XML panel: the host uses it, and this check does not read it");
+            xmlPanel = true;
+            break;
         }
+        r.note(Severity::info, *p, 0,
+               "holds neither <Panel> nor <PanelAnimated>: the host falls back to panel2.cfg or "
+               "panel.cfg and skips panel.animated");
+        skipAnimated = true;
     }
     if (!xmlPanel) {
-        if (auto p = childIgnoringCase(folder, "panel.animated")) {
-            AnimatedScanner(r).scan(*p, "");
+        const std::optional<fs::path> animated =
+            skipAnimated ? std::nullopt : childIgnoringCase(folder, "panel.animated");
+        if (animated) {
+            AnimatedScanner(r).scan(*animated, "");
             v.panelRead = true;
         } else if (auto p2 = childIgnoringCase(folder, "panel2.cfg")) {
             if (auto f = r.load(*p2)) {

@@ -407,5 +407,34 @@ TEST(VehicleReader, OlderInteriorViews) {
                          "the panel has no [This] section: the host shows no panel at all"}));
 }
 
+// Which cab file the host uses: an XML panel (not read), then panel.animated, then
+// panel2.cfg; a panel.xml without a panel in it sends the host to panel2.cfg past
+// panel.animated.
+TEST(VehicleReader, OlderCabPrecedence) {
+    TempDir dir;
+    put(dir / "train.dat", "x\n");
+    put(dir / "panel.animated", "[Object]\nStateFunction = pluginState[140]\n");
+    put(dir / "panel2.cfg",
+        "[This]\nDaytimeImage = c.png\n[PilotLamp]\nSubject = ats130\n"
+        "DaytimeImage = l.png\n");
+    EXPECT_EQ(reads(read(dir.path())),
+              (std::vector<std::string>{"panel.animated:2 140 animated function"}));
+
+    put(dir / "panel.xml", "<?xml version=\"1.0\"?>\n<openBVE>\n</openBVE>\n");
+    Vehicle v = read(dir.path());
+    EXPECT_EQ(reads(v), (std::vector<std::string>{"panel2.cfg:4 130 lamp"}));
+    EXPECT_EQ(messages(v), (std::vector<std::string>{
+                               "panel.xml:0 holds neither <Panel> nor <PanelAnimated>: the host "
+                               "falls back to panel2.cfg or panel.cfg and skips panel.animated"}));
+
+    put(dir / "panel.xml", "<openBVE>\n<Panel Version=\"1\">\n</Panel>\n</openBVE>\n");
+    v = read(dir.path());
+    EXPECT_TRUE(reads(v).empty());
+    EXPECT_FALSE(v.panelRead);
+    EXPECT_EQ(messages(v), (std::vector<std::string>{
+                               "panel.xml:0 an XML panel: the host uses it, and this check does "
+                               "not read it"}));
+}
+
 }  // namespace
 }  // namespace tovrin::sim::vehicle
