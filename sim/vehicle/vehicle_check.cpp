@@ -70,6 +70,12 @@ std::optional<int> maskedValue(const OutputEntry& e) {
     return std::nullopt;
 }
 
+// Whether the plug-in ever starts a sound entry (1 once, 0 looping), rather than only
+// stopping it.
+bool everStarted(const OutputEntry& e) {
+    return e.domain.contains(e.index, 1) || e.domain.contains(e.index, 0);
+}
+
 class Checker {
   public:
     Checker(const Vehicle& v, VehicleReport& r) : v_(v), r_(r) {}
@@ -202,6 +208,11 @@ class Checker {
                     add(Severity::error, s.place, m);
                 continue;
             }
+            if (!everStarted(*e)) {
+                add(Severity::warning, s.place,
+                    describe(*e, true) + ": the plug-in never starts it, so the file never plays");
+                continue;
+            }
             if (s.written.empty()) {
                 add(Severity::warning, s.place,
                     describe(*e, true) + " has no file: it plays nothing");
@@ -220,7 +231,7 @@ class Checker {
         auto group = [&](OutputArray array, const std::set<int>& used) {
             const bool sound = array == OutputArray::sound;
             for (const OutputEntry& e : outputs(array)) {
-                if (used.count(e.index) != 0) continue;
+                if (used.count(e.index) != 0 || (sound && !everStarted(e))) continue;
                 auto it = std::find_if(r_.unused.begin(), r_.unused.end(), [&](const Unused& u) {
                     return u.device == e.owner && u.sound == sound;
                 });

@@ -295,5 +295,20 @@ TEST(VehicleCheck, LoaderModules) {
               "2 errors, 2 warnings\n");
 }
 
+// A sound the plug-in only ever stops is no sound to wire: a file for it is a warning, and
+// its absence is not listed.
+TEST(VehicleCheck, SoundNeverStarted) {
+    test::TempDir dir;
+    test::writeFile(dir / "Vehicle.txt", "BveTs Vehicle 1.00\nSound = Sound.txt\n");
+    test::writeFile(dir / "Sound.txt", "BveTs Vehicle Sound 3.01\n[Ats]\n11 = a.wav\n");
+    test::writeFile(dir / "a.wav", "");
+    const Checked c = check({(dir / "Vehicle.txt").string()});
+    EXPECT_NE(c.out.find("Sound.txt:3: warning: sound 11 (ATC: ATC auxiliary sound): the plug-in "
+                         "never starts it, so the file never plays\n"),
+              std::string::npos)
+        << c.out;
+    EXPECT_EQ(check({fixture("og_clean")}).out.find("sound 11"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tovrin::sim
