@@ -438,6 +438,10 @@ class PanelScanner {
         const KeyLine* image = s.find("daytimeimage");
         if (dead.empty() && s.name != "digitalgauge" && image == nullptr)
             dead = "the element has no DaytimeImage, so the host does not create it";
+        std::string missing;
+        if (dead.empty() && image != nullptr &&
+            !resolveVehiclePath(imageFolder, image->value, &missing))
+            dead = "its DaytimeImage " + image->value + ": " + missing;
         std::optional<int> frames;
         if (kind == ElementKind::digitalNumber) {
             const KeyLine* interval = s.find("interval");

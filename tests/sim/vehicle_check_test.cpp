@@ -268,6 +268,7 @@ TEST(VehicleCheck, LoaderModules) {
     test::writeFile(dir / "Panel" / "p.txt",
                     "BveTs Instrument Panel 2.00\n[This]\nDaytimeImage = c.png\n[PilotLamp]\n"
                     "Subject = ats44\nDaytimeImage = l.png\n");
+    test::writeFile(dir / "Panel" / "l.png", "");
     test::writeFile(dir / "Ats" / "DetailManager.dll", peFile(0x014C));
     test::writeFile(dir / "Ats" / "detailmodules.txt",
                     "; the plug-ins run\ntovrin\\tovrin_ats.dll\n#other\\old.dll\nother/door.dll\n"

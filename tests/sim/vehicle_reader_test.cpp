@@ -77,6 +77,7 @@ TEST(VehicleReader, OlderExamples) {
         "digits.png\nInterval = 32\n[PilotLamp]\nFunction = if[pluginState[200] != 0, 0, -1]\n"
         "DaytimeImage = lamps\\atc0.png\n");
     put(train / "Digits.PNG", pngOfHeight(352));
+    put(train / "lamps" / "tasc.png", "");  // lamps\atc0.png is missing: that lamp is dead
     put(train / "sound.cfg",
         "Version 1.0\n[Ats]\n10 = sound\\atc_bell.wav\n20 = sound\\vigilance.wav\n0 = "
         "..\\Common\\alarm.wav\n300 = sound\\extra.wav\n");
@@ -90,9 +91,9 @@ TEST(VehicleReader, OlderExamples) {
     ASSERT_TRUE(v.plugins[0].target);
     EXPECT_EQ(*v.plugins[0].target, dir / "Shared" / "tovrin" / "Tovrin_Ats.dll");
     EXPECT_EQ(v.plugins[0].place.line, 1u);
-    EXPECT_EQ(reads(v),
-              (std::vector<std::string>{"panel2.cfg:11 200 lamp function", "panel2.cfg:4 130 lamp",
-                                        "panel2.cfg:7 56 digits frames=11"}));
+    EXPECT_EQ(reads(v), (std::vector<std::string>{"panel2.cfg:11 200 lamp function dead",
+                                                  "panel2.cfg:4 130 lamp",
+                                                  "panel2.cfg:7 56 digits frames=11"}));
     // Defaults 0-5 first, then the list: 0 overridden, 1-5 by the default names (only ding.wav
     // exists), 10 and 20 checked, 300 kept for the check to refuse.
     std::vector<std::string> sounds;
@@ -105,6 +106,10 @@ TEST(VehicleReader, OlderExamples) {
                           "5 default eb.wav", "10 sound\\atc_bell.wav found",
                           "20 sound\\vigilance.wav", "300 sound\\extra.wav"}));
     EXPECT_TRUE(messages(v).empty()) << messages(v)[0];
+    const auto dead = std::find_if(v.panelReads.begin(), v.panelReads.end(),
+                                   [](const PanelRead& p) { return p.index == 200; });
+    ASSERT_NE(dead, v.panelReads.end());
+    EXPECT_EQ(dead->deadWhy, "its DaytimeImage lamps\\atc0.png: no such file");
 }
 
 TEST(VehicleReader, OlderAnimatedCab) {
@@ -162,6 +167,7 @@ TEST(VehicleReader, NewerExamples) {
         "[DigitalNumber];speed\nSubject = ats57\nDaytimeImage = images\\digits.png\nInterval = "
         "40\n");
     put(dir / "Panel" / "images" / "digits.png", pngOfHeight(440));
+    put(dir / "Panel" / "images" / "ato.png", "");
     put(dir / "Sound" / "Sound.txt",
         "BveTs Vehicle Sound 3.01:utf-8\n[ATS]\n10 = atc\\bell.wav\n\n16 = "
         "..\\Common\\curr_off.wav\n;17 = ..\\Common\\curr_on.wav\n");
@@ -212,6 +218,7 @@ TEST(VehicleReader, OlderSubjects) {
     for (const Case& k : cases) {
         TempDir dir;
         put(dir / "train.dat", "x\n");
+        put(dir / "b.png", "");
         put(dir / "panel2.cfg",
             std::string("[This]\nDaytimeImage = a.png\n[PilotLamp]\nSubject = ") + k.subject +
                 "\nDaytimeImage = b.png\n");
@@ -414,6 +421,7 @@ TEST(VehicleReader, OlderCabPrecedence) {
     TempDir dir;
     put(dir / "train.dat", "x\n");
     put(dir / "panel.animated", "[Object]\nStateFunction = pluginState[140]\n");
+    put(dir / "l.png", "");
     put(dir / "panel2.cfg",
         "[This]\nDaytimeImage = c.png\n[PilotLamp]\nSubject = ats130\n"
         "DaytimeImage = l.png\n");
