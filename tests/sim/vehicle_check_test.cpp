@@ -213,6 +213,11 @@ TEST(VehicleCheck, NothingReadableExitsTwo) {
         << c.out;
     EXPECT_NE(c.out.find("Vehicle.txt: warning: no Sound key\n"), std::string::npos) << c.out;
     EXPECT_EQ(check({"--no-such-option", fixture("og_clean")}).status, 2);
+    const Checked unknown = check({"--encoding", "EBCDIC", fixture("og_clean")});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.err, "tovrin-sim check-vehicle: unknown encoding EBCDIC\n");
+    // Every file decoded as named: the Shift_JIS sound list still finds its Japanese folder.
+    EXPECT_EQ(check({"--encoding", "shift_jis", fixture("ng_clean")}).status, 0);
 
     // Beside a train.dat, the folder is the older train, and the newer files are named.
     test::writeFile(dir / "two" / "train.dat", "x\n");
