@@ -10,6 +10,19 @@
 #include "verdict/outcome.h"
 
 namespace tovrin::sim {
+namespace {
+
+// The JSON report, written whole or not at all; false with a message on err.
+bool writeJson(const std::string& path, const std::string& json, std::FILE* err) {
+    OutputFile file(path);
+    bool ok = file.stream() != nullptr;
+    if (ok) ok = std::fwrite(json.data(), 1, json.size(), file.stream()) == json.size();
+    if (ok) ok = file.commit();
+    if (!ok) std::fprintf(err, "tovrin-sim check-vehicle: %s\n", file.error().c_str());
+    return ok;
+}
+
+}  // namespace
 
 int vehicleCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
     CLI::App app{
@@ -56,7 +69,9 @@ int vehicleCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
         vehicle::readVehicle(pathFromUtf8(path), options, &why);
     if (!v) {
         std::fprintf(err, "tovrin-sim check-vehicle: %s: %s\n", path.c_str(), why.c_str());
-        return vehicle::kVehicleUnreadable;
+        if (jsonPath.empty()) return vehicle::kVehicleUnreadable;
+        const std::string json = vehicle::unreadableJson(path, why);
+        return writeJson(jsonPath, json, err) ? vehicle::kVehicleUnreadable : kExitFailure;
     }
     const vehicle::VehicleReport report = vehicle::checkVehicle(*v);
     const int status = report.errors > 0 ? vehicle::kVehicleErrors : vehicle::kVehicleClean;
@@ -65,16 +80,8 @@ int vehicleCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
     const std::string text = vehicle::reportText(*v, report);
     std::fputs(text.c_str(), jsonToOut ? err : out);
     if (jsonPath.empty()) return status;
-    OutputFile file(jsonPath);
-    const std::string json = vehicle::reportJson(*v, report, status);
-    bool ok = file.stream() != nullptr;
-    if (ok) ok = std::fwrite(json.data(), 1, json.size(), file.stream()) == json.size();
-    if (ok) ok = file.commit();
-    if (!ok) {
-        std::fprintf(err, "tovrin-sim check-vehicle: %s\n", file.error().c_str());
-        return kExitFailure;
-    }
-    return status;
+    return writeJson(jsonPath, vehicle::reportJson(*v, report, status), err) ? status
+                                                                             : kExitFailure;
 }
 
 }  // namespace tovrin::sim

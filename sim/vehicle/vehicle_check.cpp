@@ -439,4 +439,10 @@ std::string reportJson(const Vehicle& v, const VehicleReport& r, int status) {
     return s + "]}\n";
 }
 
+std::string unreadableJson(const std::string& path, const std::string& why) {
+    return "{\"tool\": \"tovrin-sim\", \"command\": \"check-vehicle\", \"status\": " +
+           std::to_string(kVehicleUnreadable) + ", \"vehicle\": " + jsonString(path) +
+           ", \"error\": " + jsonString(why) + "}\n";
+}
+
 }  // namespace tovrin::sim::vehicle

@@ -51,6 +51,9 @@ std::string reportText(const Vehicle& vehicle, const VehicleReport& report);
 // The report as JSON, with the call's exit status.
 std::string reportJson(const Vehicle& vehicle, const VehicleReport& report, int status);
 
+// The JSON of a call that could read nothing: its status (2) and why.
+std::string unreadableJson(const std::string& path, const std::string& why);
+
 inline constexpr int kVehicleClean = 0;
 inline constexpr int kVehicleUnreadable = 2;
 inline constexpr int kVehicleErrors = 3;

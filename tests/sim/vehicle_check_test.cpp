@@ -246,6 +246,16 @@ TEST(VehicleCheck, JsonCarriesTheReport) {
     EXPECT_NE(text.find("{\"device\": \"TASC\", \"array\": \"panel\", \"indices\": [130, 131, "
                         "132, 133, 134, 135]}"),
               std::string::npos);
+
+    // Nothing read: the JSON says why, with status 2; a JSON file that cannot be written is 1.
+    const Checked none = check({(dir / "nothing").string(), "--json", json.string()});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(test::readFile(json),
+              "{\"tool\": \"tovrin-sim\", \"command\": \"check-vehicle\", \"status\": 2, "
+              "\"vehicle\": \"" +
+                  (dir / "nothing").string() +
+                  "\", \"error\": \"there is no such file or folder\"}\n");
+    EXPECT_EQ(check({fixture("og_clean"), "--json", dir.path().string()}).status, 1);
 }
 
 // A DLL file of the given machine: the DOS header's pointer and the PE signature.
