@@ -435,6 +435,16 @@ class PanelScanner {
     void element(const TextFile& f, const Section& s, ElementKind kind, const fs::path& imageFolder,
                  const std::string& panelDead) {
         std::string dead = panelDead;
+        if (g_ == Generation::older) {
+            for (const char* key : {"subject", "function", "daytimeimage", "interval"}) {
+                const KeyLine* first = s.find(key);
+                for (const KeyLine& k : s.keys)
+                    if (first != nullptr && &k != first && k.key == key)
+                        r_.note(Severity::warning, f.path, k.line,
+                                std::string(key) + " again in this element: the host uses line " +
+                                    std::to_string(first->line));
+            }
+        }
         const KeyLine* image = s.find("daytimeimage");
         if (dead.empty() && s.name != "digitalgauge" && image == nullptr)
             dead = "the element has no DaytimeImage, so the host does not create it";

@@ -214,6 +214,9 @@ TEST(VehicleReader, OlderSubjects) {
         {"kmph", "", ""},
         {"doorl2", "", ""},
         {"ast12", "", "Subject = ast12: neither a plug-in index nor a host value"},
+        {"ats40\nSubject = ats41", "40 lamp",
+         "panel2.cfg:5 subject again in this element: the "
+         "host uses line 4"},
     };
     for (const Case& k : cases) {
         TempDir dir;
