@@ -17,6 +17,7 @@
 #include "ats_ini/ini_check.h"
 #include "cli/batch.h"
 #include "cli/route_command.h"
+#include "cli/vehicle_command.h"
 #include "common/native_files.h"
 #include "common/temporary_paths.h"
 #include "output/output_file.h"
@@ -104,6 +105,8 @@ int main(int rawArgc, char** rawArgv) {
         return checkIniCommand(argc - 1, argv + 1);
     if (argc >= 2 && std::string(argv[1]) == "route")
         return routeCommand(argc - 1, argv + 1, defaultPlugin().c_str());
+    if (argc >= 2 && std::string(argv[1]) == "check-vehicle")
+        return vehicleCommand(argc - 1, argv + 1);
     CLI::App app{
         "Runs scenarios against the Tovrin plug-in the way the host would, prints what the "
         "plug-in did and checks what each scenario expects of it."};
@@ -144,8 +147,11 @@ int main(int rawArgc, char** rawArgv) {
         "With several scenarios, the worst of them: 1, then 2, then 3.\n\n"
         "tovrin-sim check-ini PATH checks an Ats.ini without running anything.\n"
         "tovrin-sim route ROUTE runs a whole route file (see tovrin-sim route --help).\n"
+        "tovrin-sim check-vehicle PATH checks a vehicle's panel, sounds and plug-in entries\n"
+        "against the plug-in.\n"
         "docs/simulator.md describes the scenario file, its expectations and the outputs;\n"
-        "docs/configuration.md the Ats.ini check.\n");
+        "docs/configuration.md the Ats.ini check, docs/routes.md route files and\n"
+        "docs/vehicles.md the vehicle check.\n");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -89,6 +89,14 @@ TEST(VehicleCheck, CleanVehiclesOfBothGenerationsPass) {
     EXPECT_NE(newer.out.find("  ATO: panels 143-145 not shown\n"), std::string::npos);
     // The folder holding the vehicle file reads the same.
     EXPECT_EQ(check({fixture("ng_clean")}).out, newer.out);
+
+    // The program takes the command as its first word.
+    test::TempDir dir;
+    EXPECT_EQ(test::runProgram(std::string(TOVRIN_SIM_EXE) + " check-vehicle " +
+                                   fixture("ng_clean"),
+                               dir / "out", dir / "err"),
+              0);
+    EXPECT_EQ(test::readFile(dir / "out"), newer.out);
 }
 
 TEST(VehicleCheck, OlderVehicleWithOneMistakeOfEachKind) {
