@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the Windows release package as an author receives it: every file it must hold, a
 # SHA256SUMS that lists each file with its hash, the version in the name, documents that are
-# self-contained HTML pages linking each other's pages (not their .md files), and a program
-# that runs the example scenarios from the unpacked folder with its own DLL (under Wine).
+# self-contained HTML pages linking each other's pages and parts (not their .md files), and a
+# program that runs the example scenarios from the unpacked folder with its own DLL (under
+# Wine).
 # Usage: check_release_zip.sh ZIP VERSION
 # Exits 77 (skipped) when the package has not been made, unless TOVRIN_REQUIRE_WINDOWS_DLLS=1.
 set -euo pipefail
@@ -59,8 +60,15 @@ for d in $docs; do
   # Self-contained: no script, style sheet or image from anywhere else.
   grep -Eq '<(script|link|img|iframe)[ >]' "$page" && fail "$d.html loads another file"
   grep -Eq 'href="[^"#:]+\.md(#[^"]*)?"' "$page" && fail "$d.html links a .md file, not its page"
-  grep -o 'href="[^"#:]*\.html' "$page" | sed 's/href="//' | while read -r target; do
-    [ -f "$top/docs/$target" ] || echo "$d.html links $target, which the package lacks"
+  # Each link to a page, or to a part of one (#id), finds it.
+  grep -o 'href="[^":]*"' "$page" | sed 's/^href="//; s/"$//' | while read -r link; do
+    target=${link%%#*}
+    [ -n "$target" ] || target=$d.html
+    if [ ! -f "$top/docs/$target" ]; then
+      echo "$d.html links $target, which the package lacks"
+    elif [[ $link == *#* ]] && ! grep -q "id=\"${link#*#}\"" "$top/docs/$target"; then
+      echo "$d.html links $link, a part $target does not have"
+    fi
   done | grep . >&2 && fail "$d.html has a dead link"
 done
 
