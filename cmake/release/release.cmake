@@ -5,7 +5,7 @@
 #     SHA256SUMS;
 #   - the Linux build: tovrin-<version>-linux.tar.gz with tovrin-sim, libtovrin_ats.so, the
 #     examples and the documents, for checking lines in a CI system.
-set(tovrin_release_docs beacons panels-and-sounds configuration simulator routes cab-keys)
+set(tovrin_release_docs beacons panels-and-sounds configuration simulator routes vehicles cab-keys)
 
 set(tovrin_release_windows FALSE)
 if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8 AND TARGET tovrin-sim)

@@ -33,7 +33,7 @@ fail() {
 top=$work/tovrin-$version-windows
 [ -d "$top" ] || { echo "FAIL: no folder tovrin-$version-windows in the package" >&2; exit 1; }
 
-docs="beacons panels-and-sounds configuration simulator routes cab-keys"
+docs="beacons panels-and-sounds configuration simulator routes vehicles cab-keys"
 required="tovrin_ats_x86.dll tovrin_ats_x64.dll tovrin-sim.exe Ats.ini README.txt LICENSE
   CHANGELOG.md SHA256SUMS examples/scenarios/atc_ato_tasc.toml"
 for d in $docs; do required+=" docs/$d.md docs/$d.html"; done
