@@ -62,8 +62,8 @@ TEST(VehicleCheck, CleanVehiclesOfBothGenerationsPass) {
     EXPECT_EQ(older.status, 0) << older.out << older.err;
     EXPECT_EQ(findingsPart(older.out),
               "Vehicle: train.dat (older generation)\n"
-              "Plug-in, 32 bit: plugin\\tovrin_ats.dll: x86 (32 bit), plugin/Ats.ini beside it "
-              "(no findings)\n"
+              "Plug-in, 32 bit: plugin\\tovrin_ats_x86.dll: x86 (32 bit), plugin/Ats.ini "
+              "beside it (no findings)\n"
               "0 errors, 0 warnings\n");
     // Panel 40 lit through a Function counts as shown, the default name of sound 2 is
     // overridden by the list, and the TASC lamp and digit are shown.
@@ -79,9 +79,9 @@ TEST(VehicleCheck, CleanVehiclesOfBothGenerationsPass) {
     EXPECT_EQ(newer.status, 0) << newer.out << newer.err;
     EXPECT_EQ(findingsPart(newer.out),
               "Vehicle: Vehicle.txt (newer generation)\n"
-              "Plug-in, 32 bit: Ats\\x86\\tovrin_ats.dll: x86 (32 bit), Ats/x86/Ats.ini beside it "
+              "Plug-in, 32 bit: Ats\\tovrin_ats_x86.dll: x86 (32 bit), Ats/Ats.ini beside it "
               "(no findings)\n"
-              "Plug-in, 64 bit: Ats\\x64\\tovrin_ats.dll: x64 (64 bit), Ats/x64/Ats.ini beside it "
+              "Plug-in, 64 bit: Ats\\tovrin_ats_x64.dll: x64 (64 bit), Ats/Ats.ini beside it "
               "(no findings)\n"
               "0 errors, 0 warnings\n");
     EXPECT_EQ(newer.out.find("sound 41"), std::string::npos);
@@ -105,11 +105,11 @@ TEST(VehicleCheck, OlderVehicleWithOneMistakeOfEachKind) {
     EXPECT_EQ(
         findingsPart(c.out),
         "Vehicle: train.dat (older generation)\n"
-        "Plug-in, 32 bit: plugin\\tovrin_ats.dll: x64 (64 bit), no Ats.ini beside it\n"
-        "ats.cfg:1: error: 32-bit plug-in plugin\\tovrin_ats.dll: the file is x64 (64 bit), "
-        "the entry is for 32 bit\n"
-        "ats.cfg:1: warning: 32-bit plug-in plugin\\tovrin_ats.dll: no Ats.ini beside it: the "
-        "plug-in runs on its defaults\n"
+        "Plug-in, 32 bit: plugin\\tovrin_ats_x64.dll: x64 (64 bit), no Ats.ini beside it\n"
+        "ats.cfg:1: error: 32-bit plug-in plugin\\tovrin_ats_x64.dll: the file is x64 (64 "
+        "bit), the entry is for 32 bit\n"
+        "ats.cfg:1: warning: 32-bit plug-in plugin\\tovrin_ats_x64.dll: no Ats.ini beside it: "
+        "the plug-in runs on its defaults\n"
         "panel2.cfg:4: error: panel 27: the plug-in never writes it, so the element never "
         "changes\n"
         "panel2.cfg:7: error: a two-state lamp on panel 106 (monitor: ammeter bar element 0 "
@@ -145,13 +145,13 @@ TEST(VehicleCheck, NewerVehicleWithOneMistakeOfEachKind) {
     EXPECT_EQ(c.status, 3);
     EXPECT_EQ(findingsPart(c.out),
               "Vehicle: Vehicle.txt (newer generation)\n"
-              "Plug-in, 32 bit: Ats\\x64\\tovrin_ats.dll: x64 (64 bit), Ats/x64/Ats.ini beside it "
+              "Plug-in, 32 bit: Ats\\tovrin_ats_x64.dll: x64 (64 bit), Ats/Ats.ini beside it "
               "(1 finding)\n"
-              "Plug-in, 64 bit: Ats\\x64\\missing.dll: missing\n"
-              "Vehicle.txt:4: error: 32-bit plug-in Ats\\x64\\tovrin_ats.dll: the file is x64 (64 "
+              "Plug-in, 64 bit: Ats\\missing.dll: missing\n"
+              "Vehicle.txt:4: error: 32-bit plug-in Ats\\tovrin_ats_x64.dll: the file is x64 (64 "
               "bit), the entry is for 32 bit\n"
-              "Vehicle.txt:5: error: 64-bit plug-in Ats\\x64\\missing.dll: no such file\n"
-              "Ats/x64/Ats.ini:3: warning: unknown section [Tasc] (did you mean [ATC]?): the "
+              "Vehicle.txt:5: error: 64-bit plug-in Ats\\missing.dll: no such file\n"
+              "Ats/Ats.ini:3: warning: unknown section [Tasc] (did you mean [ATC]?): the "
               "plug-in ignores its keys\n"
               "Panel/Panel.txt:5: error: panel 44: the plug-in never writes it, so the element "
               "never changes\n"
@@ -246,7 +246,7 @@ TEST(VehicleCheck, JsonCarriesTheReport) {
     EXPECT_NE(text.find("\"command\": \"check-vehicle\", \"status\": 3"), std::string::npos);
     EXPECT_NE(text.find("\"generation\": \"older\", \"errors\": 7, \"warnings\": 5"),
               std::string::npos);
-    EXPECT_NE(text.find("\"bits\": 32, \"written\": \"plugin\\\\tovrin_ats.dll\""),
+    EXPECT_NE(text.find("\"bits\": 32, \"written\": \"plugin\\\\tovrin_ats_x64.dll\""),
               std::string::npos);
     EXPECT_NE(text.find("\"machine\": 34404, \"ats_ini\": null"), std::string::npos);
     EXPECT_NE(text.find("\"line\": 4, \"message\": \"panel 27: the plug-in never writes it"),
@@ -294,9 +294,9 @@ TEST(VehicleCheck, LoaderModules) {
     test::writeFile(dir / "Panel" / "l.png", "");
     test::writeFile(dir / "Ats" / "DetailManager.dll", peFile(0x014C));
     test::writeFile(dir / "Ats" / "detailmodules.txt",
-                    "; the plug-ins run\ntovrin\\tovrin_ats.dll\n#other\\old.dll\nother/door.dll\n"
-                    "other/gone.dll\n");
-    test::writeFile(dir / "Ats" / "tovrin" / "tovrin_ats.dll", peFile(0x014C));
+                    "; the plug-ins run\ntovrin\\tovrin_ats_x86.dll\n#other\\old.dll\n"
+                    "other/door.dll\nother/gone.dll\n");
+    test::writeFile(dir / "Ats" / "tovrin" / "tovrin_ats_x86.dll", peFile(0x014C));
     test::writeFile(dir / "Ats" / "tovrin" / "Ats.ini", "[FileVersion]\nValue = 50\n");
     test::writeFile(dir / "Ats" / "other" / "door.dll", peFile(0x8664));
     const Checked c = check({(dir / "Vehicle.txt").string()});
@@ -305,8 +305,8 @@ TEST(VehicleCheck, LoaderModules) {
               "Vehicle: Vehicle.txt (newer generation)\n"
               "Plug-in, 32 bit: Ats\\DetailManager.dll: x86 (32 bit), a loader of the plug-ins "
               "listed beside it\n"
-              "Plug-in, 32 bit: tovrin\\tovrin_ats.dll (run by Ats\\DetailManager.dll): x86 (32 "
-              "bit), Ats/tovrin/Ats.ini beside it (no findings)\n"
+              "Plug-in, 32 bit: tovrin\\tovrin_ats_x86.dll (run by Ats\\DetailManager.dll): x86 "
+              "(32 bit), Ats/tovrin/Ats.ini beside it (no findings)\n"
               "Plug-in, 32 bit: other/door.dll (run by Ats\\DetailManager.dll): x64 (64 bit), no "
               "Ats.ini beside it\n"
               "Plug-in, 32 bit: other/gone.dll (run by Ats\\DetailManager.dll): missing\n"

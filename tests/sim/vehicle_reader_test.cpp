@@ -69,8 +69,8 @@ TEST(VehicleReader, OlderExamples) {
     TempDir dir;
     const fs::path train = dir / "Train";
     put(train / "train.dat", "x\n");
-    put(train / "ats.cfg", "..\\Shared\\Tovrin\\tovrin_ats.dll\r\n");
-    put(dir / "Shared" / "tovrin" / "Tovrin_Ats.dll", "MZ");
+    put(train / "ats.cfg", "..\\Shared\\Tovrin\\tovrin_ats_x86.dll\r\n");
+    put(dir / "Shared" / "tovrin" / "Tovrin_Ats_X86.dll", "MZ");
     put(train / "panel2.cfg",
         "[This]\nDaytimeImage = panel\\cab.png\n[PilotLamp]\nSubject = ats130            ; TASC "
         "active\nDaytimeImage = lamps\\tasc.png\n[DigitalNumber]\nSubject = ATS56\nDaytimeImage = "
@@ -89,7 +89,7 @@ TEST(VehicleReader, OlderExamples) {
     ASSERT_EQ(v.plugins.size(), 1u);
     EXPECT_EQ(v.plugins[0].bits, 32);
     ASSERT_TRUE(v.plugins[0].target);
-    EXPECT_EQ(*v.plugins[0].target, dir / "Shared" / "tovrin" / "Tovrin_Ats.dll");
+    EXPECT_EQ(*v.plugins[0].target, dir / "Shared" / "tovrin" / "Tovrin_Ats_X86.dll");
     EXPECT_EQ(v.plugins[0].place.line, 1u);
     EXPECT_EQ(reads(v), (std::vector<std::string>{"panel2.cfg:11 200 lamp function dead",
                                                   "panel2.cfg:4 130 lamp",
@@ -160,7 +160,7 @@ TEST(VehicleReader, NewerExamples) {
     TempDir dir;
     put(dir / "Vehicle.txt",
         "BveTs Vehicle 2.00\nPanel = Panel\\Panel.txt\nSound = Sound\\Sound.txt\nAts32 = "
-        "Ats\\x86\\tovrin_ats.dll\nAts64 = Ats\\x64\\tovrin_ats.dll\n");
+        "Ats\\tovrin_ats_x86.dll\nAts64 = Ats\\tovrin_ats_x64.dll\n");
     put(dir / "Panel" / "Panel.txt",
         "BveTs Instrument Panel 2.01\n[This]\nDaytimeImage = images\\cab.png\n[pilotlamp]\n"
         "subject = ats143          # \x83\x82\x83\x6a\x83\x5e\nDaytimeImage = images\\ato.png\n"
@@ -172,7 +172,7 @@ TEST(VehicleReader, NewerExamples) {
         "BveTs Vehicle Sound 3.01:utf-8\n[ATS]\n10 = atc\\bell.wav\n\n16 = "
         "..\\Common\\curr_off.wav\n;17 = ..\\Common\\curr_on.wav\n");
     put(dir / "Common" / "curr_off.wav", "");
-    put(dir / "Ats" / "x86" / "tovrin_ats.dll", "MZ");
+    put(dir / "Ats" / "tovrin_ats_x86.dll", "MZ");
 
     const Vehicle v = read(dir / "Vehicle.txt");
     EXPECT_EQ(v.generation, Generation::newer);
