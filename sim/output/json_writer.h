@@ -11,4 +11,8 @@ namespace tovrin::sim {
 
 std::string jsonReport(const std::vector<ScenarioOutcome>& outcomes, int status);
 
+// A text as a JSON string, quotes included (UTF-8 passes through; control characters are
+// escaped).
+std::string jsonString(const std::string& text);
+
 }  // namespace tovrin::sim

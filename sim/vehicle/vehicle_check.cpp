@@ -12,6 +12,7 @@
 #include "common/read_file.h"
 #include "common/utf8_path.h"
 #include "frame/output_registry.h"
+#include "output/json_writer.h"
 #include "platform/profile_reader.h"
 
 namespace tovrin::sim::vehicle {
@@ -290,25 +291,6 @@ const char* severityName(Severity s) {
     return "note";
 }
 
-std::string jsonString(const std::string& s) {
-    std::string out = "\"";
-    for (const char c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (u < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", u);
-            out += buf;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
 
 }  // namespace
 
