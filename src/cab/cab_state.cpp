@@ -1,6 +1,6 @@
 #include "cab/cab_state.h"
 
-#include "frame/numeric.h"
+#include "common/numeric.h"
 
 namespace tovrin {
 namespace {

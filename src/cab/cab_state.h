@@ -1,8 +1,8 @@
 // The cab's switches, push button, constant-speed gesture and traction lamps.
 #pragma once
 
-#include "frame/sound_command.h"
-#include "frame/vehicle_state.h"
+#include "common/sound_command.h"
+#include "common/vehicle_state.h"
 
 namespace tovrin {
 

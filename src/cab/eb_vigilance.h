@@ -2,7 +2,7 @@
 // brakes if the warning goes unanswered.
 #pragma once
 
-#include "frame/sound_command.h"
+#include "common/sound_command.h"
 
 namespace tovrin {
 

@@ -1,6 +1,6 @@
 #include "effects/brake_air_cues.h"
 
-#include "frame/numeric.h"
+#include "common/numeric.h"
 
 namespace tovrin {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <random>
 
-#include "frame/sound_command.h"
+#include "common/sound_command.h"
 
 namespace tovrin {
 

@@ -1,9 +1,9 @@
 // The cab's sound cues that belong to no protection device.
 #pragma once
 
+#include "common/sound_command.h"
 #include "effects/brake_air_cues.h"
 #include "effects/event_sound_cues.h"
-#include "frame/sound_command.h"
 
 namespace tovrin {
 

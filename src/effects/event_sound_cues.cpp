@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "frame/numeric.h"
+#include "common/numeric.h"
 
 namespace tovrin {
 namespace {

@@ -2,7 +2,7 @@
 // chimes, the two-stage device on keys 5 and 6, the motor-current edges and the low-speed band.
 #pragma once
 
-#include "frame/sound_command.h"
+#include "common/sound_command.h"
 
 namespace tovrin {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include "frame/numeric.h"
+#include "common/numeric.h"
 #include "frame/plugin.h"
 
 namespace tovrin {

@@ -1,6 +1,6 @@
 #include "frame/handle_arbitration.h"
 
-#include "frame/numeric.h"
+#include "common/numeric.h"
 #include "frame/plugin.h"
 
 namespace tovrin {

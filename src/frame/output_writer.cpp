@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "frame/numeric.h"
+#include "common/numeric.h"
 #include "frame/plugin.h"
 
 namespace tovrin {

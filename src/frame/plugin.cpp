@@ -5,10 +5,10 @@
 #include <ctime>
 #include <iterator>
 
+#include "common/numeric.h"
+#include "common/sound_command.h"
 #include "frame/handle_arbitration.h"
-#include "frame/numeric.h"
 #include "frame/output_writer.h"
-#include "frame/sound_command.h"
 #include "platform/platform.h"
 
 namespace tovrin {

@@ -8,11 +8,11 @@
 
 #include "cab/cab_state.h"
 #include "cab/eb_vigilance.h"
+#include "common/event_log.h"
+#include "common/vehicle_state.h"
 #include "effects/cab_sound_effects.h"
-#include "frame/event_log.h"
 #include "frame/host_types.h"
 #include "frame/plugin_config.h"
-#include "frame/vehicle_state.h"
 #include "monitor/train_info_monitor.h"
 #include "protection/protection_supervisor.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frame/numeric.h"
+#include "common/numeric.h"
 
 namespace tovrin {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <random>
 
-#include "frame/vehicle_state.h"
+#include "common/vehicle_state.h"
 
 namespace tovrin {
 

@@ -1,7 +1,7 @@
 #include "monitor/train_info_monitor.h"
 
-#include "frame/event_log.h"
-#include "frame/numeric.h"
+#include "common/event_log.h"
+#include "common/numeric.h"
 
 namespace tovrin {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <random>
 
-#include "frame/sound_command.h"
-#include "frame/vehicle_state.h"
+#include "common/sound_command.h"
+#include "common/vehicle_state.h"
 #include "monitor/instrument_displays.h"
 #include "monitor/route_displays.h"
 #include "monitor/tendo_brake.h"

@@ -1,8 +1,8 @@
 // Cab-signal ATC: signal codes become speed limits with brake demands and a stop pattern.
 #pragma once
 
-#include "frame/sound_command.h"
-#include "frame/vehicle_state.h"
+#include "common/sound_command.h"
+#include "common/vehicle_state.h"
 
 namespace tovrin {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "frame/numeric.h"
+#include "common/numeric.h"
 
 namespace tovrin {
 namespace {

@@ -2,7 +2,7 @@
 // signed notch (power above 0, brake below) to a control speed.
 #pragma once
 
-#include "frame/vehicle_state.h"
+#include "common/vehicle_state.h"
 
 namespace tovrin {
 

@@ -2,8 +2,8 @@
 // in charge and holds the alarm outputs they share.
 #pragma once
 
-#include "frame/sound_command.h"
-#include "frame/vehicle_state.h"
+#include "common/sound_command.h"
+#include "common/vehicle_state.h"
 #include "protection/atc.h"
 #include "protection/ato.h"
 #include "protection/pattern_ats.h"

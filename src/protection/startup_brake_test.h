@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "frame/sound_command.h"
-#include "frame/vehicle_state.h"
+#include "common/sound_command.h"
+#include "common/vehicle_state.h"
 
 namespace tovrin {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "frame/numeric.h"
+#include "common/numeric.h"
 
 namespace tovrin {
 namespace {

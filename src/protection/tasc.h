@@ -2,7 +2,7 @@
 // to the distance left, and holds it at the stand.
 #pragma once
 
-#include "frame/vehicle_state.h"
+#include "common/vehicle_state.h"
 
 namespace tovrin {
 

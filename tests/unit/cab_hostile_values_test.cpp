@@ -3,8 +3,8 @@
 #include <climits>
 #include <limits>
 
-#include "frame/numeric.h"
-#include "frame/sound_command.h"
+#include "common/numeric.h"
+#include "common/sound_command.h"
 #include "test_support.h"
 
 using namespace tovrin;

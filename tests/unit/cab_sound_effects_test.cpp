@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "frame/sound_command.h"
+#include "common/sound_command.h"
 #include "test_support.h"
 
 using namespace tovrin;

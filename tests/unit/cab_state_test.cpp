@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "frame/sound_command.h"
+#include "common/sound_command.h"
 #include "test_support.h"
 
 using namespace tovrin;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "frame/event_log.h"
+#include "common/event_log.h"
 
 using tovrin::EventLog;
 

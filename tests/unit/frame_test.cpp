@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "frame/numeric.h"
+#include "common/numeric.h"
 #include "test_support.h"
 
 using namespace tovrin;

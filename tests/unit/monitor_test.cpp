@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "frame/numeric.h"
+#include "common/numeric.h"
 #include "test_support.h"
 
 using namespace tovrin;

@@ -5,7 +5,7 @@
 #include <limits>
 #include <random>
 
-#include "frame/numeric.h"
+#include "common/numeric.h"
 #include "test_support.h"
 
 using namespace tovrin;

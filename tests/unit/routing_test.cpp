@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "frame/numeric.h"
+#include "common/numeric.h"
 #include "test_support.h"
 
 using namespace tovrin;

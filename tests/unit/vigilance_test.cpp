@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "frame/sound_command.h"
+#include "common/sound_command.h"
 #include "test_support.h"
 
 using namespace tovrin;

@@ -1,4 +1,4 @@
-#include "frame/event_log.h"
+#include "common/event_log.h"
 
 #include <charconv>
 
