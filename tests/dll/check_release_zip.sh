@@ -11,22 +11,11 @@ set -euo pipefail
 zip=$1
 version=$2
 here=$(cd "$(dirname "$0")" && pwd)
-if [ ! -f "$zip" ]; then
-  if [ "${TOVRIN_REQUIRE_WINDOWS_DLLS:-0}" = 1 ]; then
-    echo "FAIL: $zip has not been made (scripts/package)" >&2
-    exit 1
-  fi
-  echo "SKIP: $zip has not been made (scripts/package)"
-  exit 77
-fi
+source "$(dirname "$0")/check_helpers.sh"
+[ -f "$zip" ] || skip "$zip has not been made (scripts/package)"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 [ "$(basename "$zip")" = "tovrin-$version-windows.zip" ] || fail "the package is not named for version $version"
 (cd "$work" && unzip -q "$zip")

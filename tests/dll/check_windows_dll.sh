@@ -14,14 +14,8 @@ set -euo pipefail
 objdump=$1
 dll=$2
 
-if [ ! -f "$dll" ]; then
-  if [ "${TOVRIN_REQUIRE_WINDOWS_DLLS:-0}" = 1 ]; then
-    echo "FAIL: $dll has not been built" >&2
-    exit 1
-  fi
-  echo "SKIP: $dll has not been built (see README: Windows DLLs)"
-  exit 77
-fi
+source "$(dirname "$0")/check_helpers.sh"
+[ -f "$dll" ] || skip "$dll has not been built (see README: Windows DLLs)"
 if ! command -v "$objdump" >/dev/null 2>&1; then
   echo "SKIP: $objdump is not installed"
   exit 77
@@ -35,11 +29,6 @@ declare -A stack_bytes=(
   [DoorOpen]=0 [DoorClose]=0 [SetSignal]=4 [SetBeaconData]=16
 )
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 headers=$("$objdump" -p "$dll")
 format=$("$objdump" -f "$dll" | sed -n 's/.*file format \(.*\)$/\1/p')

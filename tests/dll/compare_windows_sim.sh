@@ -15,25 +15,13 @@ windows_sim=$2
 here=$(cd "$(dirname "$0")" && pwd)
 wine_run=$here/../../cmake/wine-run
 
-skip() {
-  if [ "${TOVRIN_REQUIRE_WINDOWS_DLLS:-0}" = 1 ]; then
-    echo "FAIL: $*" >&2
-    exit 1
-  fi
-  echo "SKIP: $*"
-  exit 77
-}
+source "$(dirname "$0")/check_helpers.sh"
 [ -f "$windows_sim" ] || skip "$windows_sim has not been built (preset windows-x64)"
 [ -f "$(dirname "$windows_sim")/tovrin_ats_x64.dll" ] || skip "no tovrin_ats_x64.dll beside $windows_sim"
 "$wine_run" --version >/dev/null 2>&1 || skip "Wine is not installed (scripts/deps windows)"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 # Runs one case on both sides: NAME, then the simulator's arguments, where @OUT@ stands for
 # the side's output folder.

@@ -7,14 +7,7 @@ set -euo pipefail
 program=$1
 dll=$2
 
-skip() {
-  if [ "${TOVRIN_REQUIRE_WINDOWS_DLLS:-0}" = 1 ]; then
-    echo "FAIL: $*" >&2
-    exit 1
-  fi
-  echo "SKIP: $*"
-  exit 77
-}
+source "$(dirname "$0")/check_helpers.sh"
 
 [ -n "$program" ] || skip "the x86 emulator library is missing (libunicorn-dev; scripts/deps windows installs it), reconfigure after installing it"
 [ -f "$dll" ] || skip "$dll has not been built (see README: Windows DLLs)"
